@@ -1,5 +1,6 @@
 // Reads a dictionary's articles in size order as an export does, under several bounds of the read
-// buffer, and prints the windows made and the bytes read against the article file's size.
+// buffer, and prints the fills of the buffer, the reads and the bytes read against the article
+// file's size.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 
 #include "dictionary.h"
 #include "export/article_reader.h"
-#include "export/article_reader_hooks.h"
 #include "export/size_order.h"
 #include "seconds.h"
 
@@ -23,9 +23,9 @@ struct Bound {
 
 // Named as the export benchmark names its ways of reading.
 const Bound kBounds[] = {{"default", kAutomaticReadBufferBound},
-                         {"16MiB", 16u << 20},
                          {"32MiB", 32u << 20},
                          {"64MiB", 64u << 20},
+                         {"256MiB", 256u << 20},
                          {"whole", 512u << 20},
                          {"per-article", 0}};
 
@@ -65,12 +65,9 @@ int wmain(int argc, wchar_t** argv)
             CloseArticleReader();
             const double seconds = Seconds() - start;
             const ReadingCounts counts = LastReadingCounts();
-            printf(
-                "reading way=%s windows=%lu reads=%lu bytes-read=%llu bytes-copied=%llu file-bytes=%lld "
-                "seconds=%.3f\n",
-                bound.name, static_cast<unsigned long>(counts.Windows),
-                static_cast<unsigned long>(counts.Reads), counts.BytesRead, counts.BytesCopied,
-                fileBytes.QuadPart, seconds);
+            printf("reading way=%s fills=%lu reads=%lu bytes-read=%llu file-bytes=%lld seconds=%.3f\n",
+                   bound.name, static_cast<unsigned long>(counts.Fills),
+                   static_cast<unsigned long>(counts.Reads), counts.BytesRead, fileBytes.QuadPart, seconds);
         }
     }
     return 0;

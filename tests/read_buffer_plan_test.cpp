@@ -1,44 +1,31 @@
-// The read buffer's size as a choice from this machine's prices, for lists small and large.
+// The read buffer's size: grown with the list, within what the host can spare, shared out in parts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "crowded_address_space.h"
-#include "export/article_reader_hooks.h"
-#include "export/article_reader_plan.h"
+#include "export/read_buffer_plan.h"
 
 namespace {
 
 constexpr ULONGLONG kMiB = 1u << 20;
-const ReadPrices kCheap = {0.39e-3, 1.0e-6};  // fresh pages as on one machine of ours
-const ReadPrices kDear = {2.5e-3, 1.0e-6};    // and as on another
-const ReadPrices kDearer = {4.0e-3, 1.0e-6};
-const ReadPrices kCold = {2.5e-3, 20e-6};  // an article file read from disk
 
-TEST(ReadBufferPlan, AllOrNothingByWhatFreshMemoryCostsAgainstReadsAlone)
+TEST(ReadBufferPlan, GrowsWithTheListWithinWhatTheHostSpares)
 {
     struct Case {
         const char* what;
-        ULONGLONG whole, host;
-        DWORD count;
-        ReadPrices prices;
-        ULONGLONG expected;
+        ULONGLONG whole, host, expected;
     };
     const Case cases[] = {
-        {"a small list, however dear its memory", 8 * kMiB, 512 * kMiB, 100000, kDearer, 8 * kMiB},
-        {"a small list, a host with less to spare", 8 * kMiB, 2 * kMiB, 100000, kCheap, 2 * kMiB},
-        {"FreeDict, cheap pages", 163 * kMiB, 512 * kMiB, 464228, kCheap, 163 * kMiB},
-        {"FreeDict, dear pages", 163 * kMiB, 512 * kMiB, 464228, kDear, 163 * kMiB},
-        {"FreeDict, pages dearer than its reads", 163 * kMiB, 512 * kMiB, 464228, kDearer, 0},
-        {"FreeDict, dearer pages but a cold file", 163 * kMiB, 512 * kMiB, 464228, kCold, 163 * kMiB},
-        {"FreeDict, a host with little address space", 163 * kMiB, 24 * kMiB, 464228, kCheap, 24 * kMiB},
-        {"10^6 articles in 1.6 GiB, cheap pages", 1638 * kMiB, 512 * kMiB, 1000000, kCheap, 512 * kMiB},
-        {"10^6 articles in 1.6 GiB, dear pages", 1638 * kMiB, 512 * kMiB, 1000000, kDear, 0},
-        {"no prices told", 163 * kMiB, 512 * kMiB, 464228, {0, 0}, 163 * kMiB},
+        {"a small list whole", 8 * kMiB, 512 * kMiB, 8 * kMiB},
+        {"a small list, a host with less to spare", 8 * kMiB, 2 * kMiB, 2 * kMiB},
+        {"just above the least", 33 * kMiB, 512 * kMiB, 32 * kMiB},
+        {"FreeDict English-German", 190 * kMiB, 512 * kMiB, 32 * kMiB},
+        {"FreeDict, a host with little address space", 190 * kMiB, 24 * kMiB, 24 * kMiB},
+        {"10^6 articles in 1.6 GiB: an eighth", 1600 * kMiB, 512 * kMiB, 200 * kMiB},
+        {"the same, a host with less to spare", 1600 * kMiB, 100 * kMiB, 100 * kMiB},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.expected, PlanReadBuffer(c.whole, c.host, c.count, c.prices)) << c.what;
-    }
+    for (const Case& c : cases) EXPECT_EQ(c.expected, PlanReadBuffer(c.whole, c.host)) << c.what;
 }
 
 // What the host can spare is a quarter of what the system counts free, 512 MiB at most, on every
@@ -60,20 +47,24 @@ TEST(ReadBufferPlan, TheHostSparesAQuarterOfItsFreeAddressSpace)
     }
 }
 
-}  // namespace
-
-namespace {
-
-// A read buffer for part of the list gives most of its bytes to the room, whatever its size.
-TEST(ReadBufferPlan, ARoomTakesMostOfItsBufferAtEverySize)
+// A buffer of any size gives most of its bytes to the articles and stays within its size; its
+// parts stay aligned for the keys at the article part's end.
+TEST(ReadBufferPlan, TheArticlePartTakesMostOfTheBufferAtEverySize)
 {
-    EXPECT_EQ(0u, ReadWindowRoomWithin(4096)) << "too small for a window";
-    for (DWORD bytes : {DWORD(16) << 10, DWORD(1) << 20, DWORD(32) << 20, DWORD(64) << 20, DWORD(512) << 20,
-                        DWORD(MAXDWORD)}) {
-        const DWORD room = ReadWindowRoomWithin(bytes);
-        EXPECT_LE(ULONGLONG(room) + ULONGLONG(room / 128 + 64) * 20, bytes)
-            << bytes << ": keys and places fit beside it";
-        EXPECT_GE(room, bytes / 8 * 6) << bytes;
+    EXPECT_EQ(0u, LayoutWithin(5000).Articles) << "too small for an article part";
+    for (ULONGLONG bytes : {6 * 1024ull, 16 * 1024ull, kMiB + 3, 32 * kMiB, 512 * kMiB, 8192 * kMiB}) {
+        const ReadBufferLayout layout = LayoutWithin(bytes);
+        EXPECT_LE(layout.Bytes(), bytes);
+        EXPECT_GE(layout.Articles, std::min<ULONGLONG>(bytes, MAXDWORD) / 4 * 3) << bytes;
+        EXPECT_EQ(0u, layout.Staging % 8);
+        EXPECT_EQ(0u, layout.Articles % 8);
+    }
+    for (ULONGLONG articles : {1ull, 100ull, 5000ull, 190 * kMiB}) {
+        const ReadBufferLayout whole = LayoutForArticles(articles);
+        EXPECT_GE(whole.Articles, articles);
+        EXPECT_LT(whole.Articles, articles + 8);
+        EXPECT_LE(whole.Staging, 256u << 10);
+        EXPECT_GE(whole.Staging, std::min<ULONGLONG>(articles / 4, 256u << 10) & ~7ull);
     }
 }
 

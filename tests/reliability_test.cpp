@@ -71,8 +71,8 @@ TEST_F(Reliability, EverySystemCallOfARunFailedInTurn)
         entries.push_back(std::string(15000 + (i * 37) % 976, char('a' + i % 26)) + "\n");
     const std::wstring dictionary = WriteDictd(L"R", entries);
 
-    // The articles read in one block; in windows of a few articles, through a read buffer of at
-    // most 128 KiB; and one at a time, with no read buffer at all.
+    // The articles read in one fill of the read buffer; in fills of a few articles, through a read
+    // buffer of at most 128 KiB; and one at a time, with no read buffer at all.
     for (const WCHAR* reading : {L"", L" --read-buffer-limit 131072", L" --read-buffer-limit 0"}) {
         SCOPED_TRACE(reading);
         FailEveryCallInTurn(dictionary + reading);

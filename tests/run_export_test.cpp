@@ -8,7 +8,6 @@
 
 #include "crowded_address_space.h"
 #include "export/article_reader.h"
-#include "export/article_reader_hooks.h"
 #include "plugin_texts.h"
 #include "short_calls.h"
 #include "state/module_state.h"
@@ -28,6 +27,10 @@ bool FileIsClosed(const std::wstring& path)
 
 class ExportRun : public ::testing::Test {
 protected:
+    ~ExportRun() override
+    {
+        SetReadBufferBound(kAutomaticReadBufferBound);
+    }
     TestHost host;
     const std::string a6 = Utf16(L"шесть"), a2 = Utf16(L"д"), a4 = Utf16(L"че");
 };
@@ -288,7 +291,6 @@ TEST_F(ExportRun, OffsetsFromTwoGibibytesUp)
         EXPECT_EQ(ExpectedFile(L"X", {a2, a4, a3, a6}, 4), host.ReadOutput(L"out.txt"));
         EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(run));
     }
-    SetReadBufferBound(kAutomaticReadBufferBound);
 }
 
 TEST_F(ExportRun, AFileThatCannotBeCreatedStopsTheRunCleanly)
@@ -410,7 +412,7 @@ TEST_F(ExportRun, AHostWithItsAddressSpaceNearlyFullGetsTheSameFile)
         host.SetArticles(these);
         const RunRecord roomy = host.Run({FileSink, false, L"roomy.txt"});
         ASSERT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(roomy));
-        ASSERT_EQ(1u, LastReadingCounts().Windows);
+        ASSERT_EQ(1u, LastReadingCounts().Fills);
 
         RunRecord crowded;
         ReadingCounts counts;
@@ -419,7 +421,7 @@ TEST_F(ExportRun, AHostWithItsAddressSpaceNearlyFullGetsTheSameFile)
             crowded = host.Run({FileSink, false, L"crowded.txt"});
             counts = LastReadingCounts();
         }
-        EXPECT_GT(counts.Windows, 1u) << "a smaller read buffer";
+        EXPECT_GT(counts.Fills, 1u) << "a smaller read buffer";
         EXPECT_FALSE(ArticleReaderHoldsMemory());
         if (!c.withLarge) {
             EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(crowded));

@@ -115,9 +115,9 @@ TEST_F(StandIn, TwoExportsInOneLoad)
 }
 
 // A host that reads its article file whenever the plug-in calls into it changes no byte of the
-// output. The articles lie in the file in ascending size, so each window of the read buffer ends
-// exactly where the next one's first block begins. Fewer articles go to the pane: a Wine edit
-// control takes 20 s for 1,200 of them.
+// output. The articles lie in the file in ascending size, so the stretches the plug-in reads
+// follow each other through the file. Fewer articles go to the pane: a Wine edit control takes
+// 20 s for 1,200 of them.
 TEST_F(StandIn, ABusyHostChangesNoByte)
 {
     const auto ascending = [this](const std::wstring& name, int count) {

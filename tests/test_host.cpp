@@ -7,7 +7,7 @@
 #include "busy_host.h"
 #include "contract_word.h"
 #include "dictionary_record.h"
-#include "export/article_reader_hooks.h"
+#include "export/article_reader.h"
 #include "export/run_export.h"
 #include "host/host_tables.h"
 #include "host_procedures.h"
@@ -42,7 +42,7 @@ void __stdcall RecordingStripTags(WCHAR* text)
     ++record->stripCalls;
     LookUpWhenBusy();
     if (record->stripCalls == 1 && current->atFirstStrip != nullptr) current->atFirstStrip(*current);
-    record->readBufferAtStrip = ArticleReaderWindowed();
+    record->readBufferAtStrip = ArticleReaderHasReadBuffer();
     record->statusAtStrip.push_back(WindowText(HostStatusWindow()));
     StripTags(text);
     if (current->afterStrip != nullptr) current->afterStrip(text);

@@ -5,14 +5,14 @@
 
 #include "host/article_span.h"
 
-// Starts reading the list's articles from the article file, with a read buffer where this
-// machine's prices say it pays and one can be had, else by one seek and one read each.
+// Starts reading the list's articles from the article file, through a read buffer where one can
+// be had, else by one seek and one read each.
 void OpenArticleReader(HANDLE file, const ArticleSpan* spans, DWORD count);
 
-// The article at a list position, positions taken in order from 0: NUL-terminated where its
-// bytes lie in the read buffer, or in TextBuffer or a larger buffer; valid, and not to be
-// changed, until the next call. State.BytesRead holds how many of its bytes arrived, and the
-// run's articles are marked incomplete when that is not all of them.
+// The article at a list position, positions taken in order from 0: NUL-terminated in the read
+// buffer, in TextBuffer or in a larger buffer, valid, and not to be changed, until the next call.
+// State.BytesRead holds how many of its bytes arrived; the run's articles are marked incomplete
+// when that is not all of them.
 const WCHAR* FetchArticle(DWORD position);
 
 // An article with room to grow, in TextBuffer or the larger buffer, for the host's StripTags,
@@ -29,3 +29,22 @@ bool EndsWithinRoom(const ArticleRoom& room);
 
 // Releases all the reader took; the next run opens it afresh. Closing it again does nothing.
 void CloseArticleReader();
+
+// For the tests and the benchmarks. The read buffer's bound for the runs to come:
+// kAutomaticReadBufferBound (the default) sizes it to the list and the host; other values are a
+// fixed bound in bytes, the whole list's where that is smaller; 0 reads one article at a time.
+constexpr DWORD kAutomaticReadBufferBound = MAXDWORD;
+void SetReadBufferBound(DWORD bytes);
+
+// What the last closed run's reading took: fills of the read buffer, reads of the article file
+// and the bytes they brought.
+struct ReadingCounts {
+    DWORD Fills;
+    DWORD Reads;
+    ULONGLONG BytesRead;
+};
+ReadingCounts LastReadingCounts();
+
+// Whether the reader holds a read buffer now; whether it holds any memory at all.
+bool ArticleReaderHasReadBuffer();
+bool ArticleReaderHoldsMemory();

@@ -1,4 +1,4 @@
-// A radix sort of window keys by offset, one pass for each byte in which the offsets differ.
+// A radix sort of fill keys by offset, one pass for each byte in which the offsets differ.
 #include "export/offset_sort.h"
 
 #include <cstring>

@@ -1,11 +1,11 @@
-// Sorting a window's entries by their offsets in the article file.
+// Sorting the keys of a read buffer's fill by their offsets in the article file.
 #pragma once
 
 #include <windows.h>
 
-// A window entry's span and its place in the window's list order.
+// An article of the fill: its span, its place in the fill's list order and where its slot lies.
 struct OffsetKey {
-    DWORD Offset, Size, Entry;
+    DWORD Offset, Size, Entry, Slot;
 };
 
 // Sorts keys by offset, keeping equal offsets in the order they come in, through scratch room
