@@ -201,7 +201,8 @@ TEST_F(ArticleReader, OffsetsFromTwoGibibytesUpAndPastFour)
 // Spans laid out at the edges of the read buffer's parts, each exported as one read per article
 // gives it, with tags kept and removed. With a bound of 12 KiB the article part has 9,824 bytes
 // for slots (each article's size made even, and a NUL unit) and 20 bytes an article beside them,
-// and the staging part 2,456. An odd size exports its whole units.
+// and the staging part 2,456. An odd size is no whole text: its whole units are exported and the run
+// warns that not all was read.
 TEST_F(ArticleReader, TheEdgesOfFillsAndStretches)
 {
     const DWORD bound = 12u << 10;

@@ -232,7 +232,7 @@ TEST_F(ExportRun, ArticlesLargerThanTheTextBufferAreExportedWhole)
     const ModuleState before = State;
     struct Case {
         size_t bytes;
-        size_t exportedBytes;  // an odd size loses its half unit
+        size_t exportedBytes;  // an odd size loses its half unit, and is reported
     };
     for (const Case c :
          {Case{262142, 262142}, Case{262143, 262142}, Case{262144, 262144}, Case{1 << 20, 1 << 20}}) {
@@ -242,13 +242,16 @@ TEST_F(ExportRun, ArticlesLargerThanTheTextBufferAreExportedWhole)
         const RunRecord run = host.Run({FileSink, true, L"out.txt"});
         EXPECT_EQ(ExpectedFile(L"X", {a2, big.substr(0, c.exportedBytes)}, 2), host.ReadOutput(L"out.txt"))
             << c.bytes << " bytes";
-        EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(run));
+        EXPECT_EQ(std::vector<std::wstring>{c.bytes % 2 == 0 ? kSuccessText : kIncompleteText}, Texts(run));
         EXPECT_FALSE(ArticleReaderHoldsMemory()) << "the larger buffer is released at run end";
         EXPECT_EQ(before.ModuleInstance, State.ModuleInstance) << "nothing written past TextBuffer";
         EXPECT_EQ(0, memcmp(before.HostFunctions, State.HostFunctions, sizeof State.HostFunctions));
     }
 }
 
+// The host's list and its article file disagree: the article is exported as far as it is whole
+// units of the file, and the user is warned rather than told of success, into a file or a pane,
+// with tags removed or kept.
 TEST_F(ExportRun, ShortReadsAndOddSizesNeverShowEarlierBytes)
 {
     const std::string abc = Utf16(L"abc");
@@ -259,20 +262,37 @@ TEST_F(ExportRun, ShortReadsAndOddSizesNeverShowEarlierBytes)
         bool incomplete;
     };
     const Case cases[] = {
-        {"odd size", {0, 3}, Utf16(L"a"), false},
+        {"whole", {0, 6}, Utf16(L"abc"), false},
+        {"odd size", {0, 3}, Utf16(L"a"), true},
+        {"odd size at an odd offset", {1, 3}, abc.substr(1, 2), true},
         {"past the end", {4, 40}, Utf16(L"c"), true},
         {"wholly past the end", {100, 8}, "", true},
     };
     for (const Case& c : cases) {
-        host.SetArticles({abc});
-        host.spans = {c.span};
-        const RunRecord run = host.Run({FileSink, false, L"out.txt"});
-        EXPECT_EQ(ExpectedFile(L"X", {c.exported}, 1), host.ReadOutput(L"out.txt")) << c.what;
-        EXPECT_EQ(std::vector<std::wstring>{c.incomplete ? kIncompleteText : kSuccessText}, Texts(run))
-            << c.what;
-        if (c.incomplete) {
-            EXPECT_EQ(host.MainWindow(), run.boxes[0].owner);
-            EXPECT_EQ(UINT(MB_ICONWARNING), run.boxes[0].icon);
+        for (OutputSink sink : {FileSink, WindowSink}) {
+            for (bool strip : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (sink == FileSink ? ", to a file" : ", to a pane") +
+                             (strip ? ", tags removed" : ""));
+                host.SetArticles({abc});
+                host.spans = {c.span};
+                const RunRecord run = host.Run({sink, strip, L"out.txt", 1});
+                const std::string expected = ExpectedFile(L"X", {c.exported}, 1);
+                if (sink == FileSink) {
+                    EXPECT_EQ(expected, host.ReadOutput(L"out.txt"));
+                } else {
+                    const std::wstring pane = host.PaneText(1);
+                    EXPECT_EQ(expected.substr(2),
+                              std::string(reinterpret_cast<const char*>(pane.data()), 2 * pane.size()));
+                }
+                std::vector<std::wstring> boxes;
+                if (c.incomplete) boxes.push_back(kIncompleteText);
+                if (!c.incomplete && sink == FileSink) boxes.push_back(kSuccessText);
+                ASSERT_EQ(boxes, Texts(run));
+                if (c.incomplete) {
+                    EXPECT_EQ(host.MainWindow(), run.boxes[0].owner);
+                    EXPECT_EQ(UINT(MB_ICONWARNING), run.boxes[0].icon);
+                }
+            }
         }
     }
 }

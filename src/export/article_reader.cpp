@@ -92,7 +92,7 @@ WCHAR* ArticleBuffer(DWORD size)
 }
 
 // Ends an article of the given size whose State.BytesRead bytes arrived in text: a NUL after
-// their whole units, and the run's articles marked incomplete when that is not all of them.
+// their whole units, and the run's articles marked incomplete when that is not all it declared.
 // A null text (no room could be had) gives an empty article in TextBuffer.
 WCHAR* TerminateArticle(WCHAR* text, DWORD size)
 {
@@ -100,7 +100,7 @@ WCHAR* TerminateArticle(WCHAR* text, DWORD size)
         State.BytesRead = 0;
         text = State.TextBuffer;
     }
-    if (State.BytesRead != size) State.ArticlesIncomplete = 1;
+    if (State.BytesRead != size || size % sizeof(WCHAR) != 0) State.ArticlesIncomplete = 1;
     text[State.BytesRead / sizeof(WCHAR)] = L'\0';
     return text;
 }

@@ -12,7 +12,7 @@ void OpenArticleReader(HANDLE file, const ArticleSpan* spans, DWORD count);
 // The article at a list position, positions taken in order from 0: NUL-terminated in the read
 // buffer, in TextBuffer or in a larger buffer, valid, and not to be changed, until the next call.
 // State.BytesRead holds how many of its bytes arrived; the run's articles are marked incomplete
-// when that is not all of them.
+// when that is not all of them, or when its size is odd and its last byte is no whole unit.
 const WCHAR* FetchArticle(DWORD position);
 
 // An article with room to grow, in TextBuffer or the larger buffer, for the host's StripTags,
