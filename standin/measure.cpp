@@ -237,16 +237,23 @@ void JournalJobFloor(const std::vector<ArticleSpan>& spans, HANDLE articleFile)
     std::vector<ArticleSpan> order = spans;
     SortSpansBySize(order.data(), DWORD(order.size()));
 
-    // A buffer of the article file's size; where the address space has no room for one piece that
-    // large (a 1.5 GB file in a 32-bit process), the largest half, quarter and so on, and the
-    // offsets taken modulo its size.
+    // One pass of the article file through a bounded buffer of 1 MiB, as any export must read it.
     constexpr DWORD kBlockBytes = 1u << 20;
     BYTE* block = TouchedMemory(kBlockBytes);
+    const double passStart = Now();
+    LONG high = 0;
+    DWORD got = 0;
+    bool passed = block != nullptr && SetFilePointer(articleFile, 0, &high, FILE_BEGIN) == 0;
+    while (passed && ReadFile(articleFile, block, kBlockBytes, &got, nullptr) && got > 0) {
+    }
+    const double pass = Now() - passStart;
+
+    // The gather in size order, from a buffer of the article file's size touched beforehand; where
+    // the address space has no room for one piece that large (a 1.5 GB file in a 32-bit process),
+    // the largest half, quarter and so on, and the offsets taken modulo its size.
     SIZE_T bytes = SIZE_T(std::min<ULONGLONG>(ULONGLONG(fileBytes.QuadPart), MAXDWORD / 2 + 1));
-    const double touchStart = Now();
-    BYTE* buffer = block == nullptr ? nullptr : TouchedMemory(bytes);
-    while (block != nullptr && buffer == nullptr && bytes > (64u << 20)) buffer = TouchedMemory(bytes /= 2);
-    const double touch = Now() - touchStart;
+    BYTE* buffer = passed ? TouchedMemory(bytes) : nullptr;
+    while (passed && buffer == nullptr && bytes > (64u << 20)) buffer = TouchedMemory(bytes /= 2);
     if (buffer == nullptr) {
         if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);  // our own region: nothing to report
         Journal(L"error: the job floor could not be measured");
@@ -264,6 +271,6 @@ void JournalJobFloor(const std::vector<ArticleSpan>& spans, HANDLE articleFile)
     const double gather = Now() - gatherStart;
     VirtualFree(block, 0, MEM_RELEASE);  // our own regions: nothing to report
     VirtualFree(buffer, 0, MEM_RELEASE);
-    Journal(L"job-floor: gather=" + Seconds(gather) + L" touch=" + Seconds(touch) + L" buffer-bytes=" +
-            std::to_wstring(bytes));
+    Journal(L"job-floor: pass=" + Seconds(pass) + L" gather=" + Seconds(gather) + L" file-bytes=" +
+            std::to_wstring(fileBytes.QuadPart));
 }
