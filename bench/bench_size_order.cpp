@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "export/batched_size_sort.h"
+#include "export/exchange_sort.h"
+#include "export/fast_size_sort.h"
 #include "export/size_order.h"
-#include "export/size_sort_paths.h"
 #include "seconds.h"
 
 namespace {

@@ -6,8 +6,10 @@
 
 #include "crowded_address_space.h"
 #include "dictionary_record.h"
+#include "export/batched_size_sort.h"
+#include "export/exchange_sort.h"
+#include "export/fast_size_sort.h"
 #include "export/size_order.h"
-#include "export/size_sort_paths.h"
 #include "state/module_state.h"
 
 namespace {

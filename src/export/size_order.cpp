@@ -1,28 +1,18 @@
 // Builds the size-ordered span list: count from the record, spans from the host, then the sort.
 #include "export/size_order.h"
 
-#include "export/size_sort_paths.h"
+#include "export/batched_size_sort.h"
+#include "export/exchange_sort.h"
+#include "export/fast_size_sort.h"
 #include "host/host_tables.h"
 
 namespace {
 
+// Without the fast path's scratch, the exchange sort itself serves lists this short: a few
+// milliseconds at most, where the batched path would first ask the host for an area.
 constexpr DWORD kExchangeSortMost = 2048;
 
 }  // namespace
-
-DWORD BatchedSortInLargestArea(ArticleSpan* spans, DWORD count)
-{
-    for (DWORD batch = count - count / 2; batch > kStaticBatchSpans; batch -= batch / 2) {
-        const DWORD bytes = BatchAreaBytes(count, batch);
-        void* area = bytes == 0 ? nullptr : VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
-        if (area == nullptr) continue;
-        BatchedSortBySize(spans, count, batch, area);
-        VirtualFree(area, 0, MEM_RELEASE);  // cannot fail for a region this call reserved
-        return batch;
-    }
-    BatchedSortBySize(spans, count, 0, nullptr);
-    return 0;
-}
 
 void SortSpansBySize(ArticleSpan* spans, DWORD count)
 {
@@ -31,7 +21,6 @@ void SortSpansBySize(ArticleSpan* spans, DWORD count)
     void* scratch =
         scratchBytes == 0 ? nullptr : VirtualAlloc(nullptr, scratchBytes, MEM_COMMIT, PAGE_READWRITE);
     if (scratch == nullptr) {
-        // The literal sort only where it is quick anyway: a few milliseconds at this count.
         if (count <= kExchangeSortMost) {
             ExchangeSortBySize(spans, count);
         } else {

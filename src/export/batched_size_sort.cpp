@@ -1,5 +1,5 @@
 // Sorting a span list by size in the exchange sort's order in batches, through a bounded area.
-#include "export/size_sort_paths.h"
+#include "export/batched_size_sort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 
 // The exchange order of the list's first i entries carries over to the first i + w: for each size,
 // the order its entries have in the shorter list is where the rotations of that size's entries
-// among the next w resume (see size_sort.cpp for the rotations). So the list is ordered in
+// among the next w resume (see fast_size_sort.cpp for the rotations). So the list is ordered in
 // batches of w entries. Each batch is sorted by size in the batch area, counting for every
 // entry the smaller entries before it in the batch; then the ordered part and the batch are
 // merged from the back, one size at a time, in place. A size with no entry in the batch is only
@@ -20,8 +20,7 @@
 // batches' sorts O(n log w). Placing a size's m members of a batch costs O(m^2) in a sorted list
 // of taken slots, or O(m log n) in a free-slot map of the size's list: the map serves where the
 // host's area holds one and m is large. A host that can spare an area for batches of n / 2 gets
-// the order in O(n log n), where the static area's batches of 4,096 take minutes at 10^7 entries
-// (32-bit build; docs/benchmarks.md).
+// the order in O(n log n), where the static area's small batches take minutes for a long list.
 
 namespace {
 
@@ -227,4 +226,18 @@ void BatchedSortBySize(ArticleSpan* spans, uint32_t count, uint32_t batch, void*
         MergeBatch(spans, done, sorted, entries, area);
         done += entries;
     }
+}
+
+DWORD BatchedSortInLargestArea(ArticleSpan* spans, DWORD count)
+{
+    for (DWORD batch = count - count / 2; batch > kStaticBatchSpans; batch -= batch / 2) {
+        const DWORD bytes = BatchAreaBytes(count, batch);
+        void* area = bytes == 0 ? nullptr : VirtualAlloc(nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+        if (area == nullptr) continue;
+        BatchedSortBySize(spans, count, batch, area);
+        VirtualFree(area, 0, MEM_RELEASE);  // cannot fail for a region this call reserved
+        return batch;
+    }
+    BatchedSortBySize(spans, count, 0, nullptr);
+    return 0;
 }

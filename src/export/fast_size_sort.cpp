@@ -1,22 +1,9 @@
-// Sorting a span list by size: the literal exchange sort and a fast path that yields the same order.
-#include "export/size_sort_paths.h"
+// Sorting a span list by size in the exchange sort's order in O(n log n), through scratch memory.
+#include "export/fast_size_sort.h"
 
 #include <cstring>
 
 #include "export/free_slots.h"
-
-void ExchangeSortBySize(ArticleSpan* spans, uint32_t count)
-{
-    if (count < 2) return;
-    for (uint32_t i = 0; i + 1 < count; ++i) {
-        for (uint32_t j = i + 1; j < count; ++j) {
-            if (spans[i].Size <= spans[j].Size) continue;
-            const ArticleSpan held = spans[i];
-            spans[i] = spans[j];
-            spans[j] = held;
-        }
-    }
-}
 
 // How the exchange sort orders ties, and so what the fast path rebuilds: distinct sizes end
 // ascending, and the entries of one size (host positions p1 < ... < pm) end in an order that
@@ -39,6 +26,11 @@ uint32_t WidestDigitBits(uint32_t n)
 {
     return n >= (1u << 16) ? 16 : n >= (1u << 12) ? 12 : 8;
 }
+
+// A size's rotations are played while they copy no more than this many entries for each of its
+// members: copies within a ring that stays in the cache cost far less than the insertion index's
+// tree steps.
+constexpr uint64_t kRotationCopiesPerMember = 64;
 
 // Scratch words for n spans: group starts or radix order (n + 1), radix spare and later the
 // output order (n), the spans in sorted order (2n), the size rank of every position (n), the
@@ -297,8 +289,7 @@ void FastSortBySize(ArticleSpan* spans, uint32_t count, void* scratch)
         while (end < n && sorted[end].Size == sorted[start].Size) ++end;
         const uint32_t m = end - start;
         const SizeGroup group = {smallerBefore + start, m, start};
-        // Copies within a buffer that stays in the cache cost far less than tree steps.
-        if (RotationCost(group, 64ull * m) <= 64ull * m) {
+        if (RotationCost(group, kRotationCopiesPerMember * m) <= kRotationCopiesPerMember * m) {
             OrderByRotations(group, room, out);
         } else {
             OrderByInsertionIndex(group, room, extra, out);
