@@ -56,3 +56,13 @@ struct ModuleState {
 };
 
 extern ModuleState State;
+
+// The statics that live outside this record, each the bookkeeping of one helper, which alone
+// reads and writes it; none outlives a run in a way the record's users could see:
+// - article_reader.cpp: the reader (the run's read buffer, the larger text buffer, the fill's
+//   positions, the fixed bound the tests and benchmarks set) and the last run's reading counts;
+// - file_reading.cpp: the reads of the article file counted since the reader opened;
+// - batched_size_sort.cpp: the static batch area, for hosts that cannot spare one;
+// - file_sink.cpp: the write buffer (a block taken for the run, or the static 64 KiB one) and
+//   how much of it is gathered;
+// - text_length.cpp: whether the processor has SSE2, asked once at load.
