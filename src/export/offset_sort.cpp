@@ -4,7 +4,8 @@
 #include <cstring>
 #include <utility>
 
-// std::sort of the keys took ten times as long in profiles of a whole export (32-bit build).
+// A comparison sort of the keys was the larger part of a fill's own work; this one makes a few
+// linear passes.
 
 void SortByOffset(OffsetKey* keys, DWORD count, OffsetKey* scratch)
 {

@@ -10,9 +10,9 @@
 
 namespace {
 
-// Blocks of 1 MiB: writes of 64 KiB took about twice as long in a large export (64-bit build;
-// docs/benchmarks.md). The block is taken for each run and released when the file is
-// closed; where it cannot be had, a static buffer of 64 KiB serves.
+// Blocks of 1 MiB: each write costs a call into the system, and smaller blocks made a large
+// export's writing markedly slower. The block is taken for each run and released when the file
+// is closed; where it cannot be had, a static buffer of 64 KiB serves.
 constexpr DWORD kWriteBlockBytes = 1u << 20;
 constexpr DWORD kStaticBufferBytes = 65536;
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-// The output scans every article for its end, with lstrlenW about 8% of an export's samples; SSE2
-// scans in about half the time, two units a word in the same (32-bit build; docs/benchmarks.md).
+// The output scans every article for its end, a noticeable share of an export's time; SSE2 scans
+// eight units at a time where lstrlenW takes one, and two units a word are as fast as lstrlenW.
 // The 32-bit product may run on a processor without SSE2, so it asks the system before using it.
 
 namespace {
