@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "import_hooks.h"
+#include "swapped_import.h"
 
 // While it lives, no piece larger than largestPiece can be had and the system reports no more
 // than free bytes of address space free. (Really filling a 64-bit process's space makes Wine
@@ -14,23 +14,18 @@
 class CrowdedAddressSpace {
 public:
     explicit CrowdedAddressSpace(SIZE_T largestPiece, DWORDLONG free = ~DWORDLONG(0), bool noStatusEx = false)
+        : limitsSet_(SetLimits(largestPiece, free, noStatusEx))
+    {
+    }
+
+private:
+    static bool SetLimits(SIZE_T largestPiece, DWORDLONG free, bool noStatusEx)
     {
         largestPiece_ = largestPiece;
         free_ = free;
         noStatusEx_ = noStatusEx;
-        HookImportAs(GetModuleHandleW(nullptr), "kernel32.dll", "VirtualAlloc", &LimitedVirtualAlloc,
-                     realVirtualAlloc_);
-        HookImportAs(GetModuleHandleW(nullptr), "kernel32.dll", "GetProcAddress", &LookUp, realLookUp_);
+        return true;
     }
-    ~CrowdedAddressSpace()
-    {
-        HookImport(GetModuleHandleW(nullptr), "kernel32.dll", "VirtualAlloc",
-                   reinterpret_cast<void*>(realVirtualAlloc_));
-        HookImport(GetModuleHandleW(nullptr), "kernel32.dll", "GetProcAddress",
-                   reinterpret_cast<void*>(realLookUp_));
-    }
-
-private:
     static LPVOID WINAPI LimitedVirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protection)
     {
         if (bytes > largestPiece_) {
@@ -58,4 +53,9 @@ private:
     static inline decltype(&VirtualAlloc) realVirtualAlloc_ = VirtualAlloc;
     static inline decltype(&GetProcAddress) realLookUp_ = GetProcAddress;
     static inline decltype(&GlobalMemoryStatusEx) realMemoryStatus_ = GlobalMemoryStatusEx;
+    // The limits are set before the imports are swapped: the replacements read them.
+    const bool limitsSet_;
+    const SwappedImport<decltype(&VirtualAlloc)> allocation_{"VirtualAlloc", &LimitedVirtualAlloc,
+                                                             realVirtualAlloc_};
+    const SwappedImport<decltype(&GetProcAddress)> lookUp_{"GetProcAddress", &LookUp, realLookUp_};
 };

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin_texts.h"
+#include "resources/resource_ids.h"
 #include "standin_run.h"
 #include "zaq_version.h"
 
@@ -90,7 +92,7 @@ struct Item {
     std::wstring text;
     DWORD style;
     DWORD exStyle;
-    short x, y, cx, cy;
+    short rect[4];  // x, y, width, height
 };
 
 TEST(DllImage, DialogTemplateIsExactlyTheOneDesigned)
@@ -107,28 +109,30 @@ TEST(DllImage, DialogTemplateIsExactlyTheOneDesigned)
     EXPECT_EQ(0u, reader.Dword());  // extended style
     const WORD items = reader.Word();
     EXPECT_EQ(9, items);
-    EXPECT_EQ(0, reader.Short());
-    EXPECT_EQ(0, reader.Short());
-    EXPECT_EQ(263, reader.Short());
-    EXPECT_EQ(77, reader.Short());
+    const short dialogRect[] = {RECT_EXPORT};
+    for (short unit : dialogRect) EXPECT_EQ(unit, reader.Short());
     EXPECT_EQ(L"", reader.NameOrOrdinal());  // menu
     EXPECT_EQ(L"", reader.NameOrOrdinal());  // class
-    EXPECT_EQ(L"Выдать все статьи, отсортировав по размеру", reader.NameOrOrdinal());
+    EXPECT_EQ(kDialogTitle, reader.NameOrOrdinal());
     EXPECT_EQ(8, reader.Word());
     EXPECT_EQ(L"Tahoma", reader.NameOrOrdinal());
 
     const DWORD child = WS_CHILD, shown = WS_CHILD | WS_VISIBLE;
     const Item expected[] = {
-        {1002, L"#130", L"Вывести статьи из словаря", shown | SS_RIGHT, 0, 33, 7, 103, 11},
-        {1003, L"#133", L"", shown | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 143, 5, 112, 100},
-        {1007, L"#128", L"в окно", child | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 5, 58, 49, 13},
-        {1008, L"#128", L"в файл", shown | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 5, 39, 49, 13},
-        {1009, L"#133", L"", child | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 55, 58, 79, 100},
-        {1010, L"#129", L"sortsize.txt", shown | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, 55, 39, 199,
-         14},
-        {2, L"#128", L"Отмена", shown | WS_TABSTOP | BS_PUSHBUTTON, 0, 143, 58, 53, 15},
-        {1, L"#128", L"\u041E\u041A", shown | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 203, 58, 53, 15},
-        {1011, L"#128", L"Удалить тэги", shown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 56, 23, 197, 11},
+        {1002, L"#130", L"Вывести статьи из словаря", shown | SS_RIGHT, 0, {RECT_DICTIONARY_LABEL}},
+        {1003, L"#133", L"", shown | WS_TABSTOP | CBS_DROPDOWNLIST, 0, {RECT_DICTIONARY_LIST}},
+        {1007, L"#128", L"в окно", child | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, {RECT_TO_WINDOW}},
+        {1008, L"#128", L"в файл", shown | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, {RECT_TO_FILE}},
+        {1009, L"#133", L"", child | WS_TABSTOP | CBS_DROPDOWNLIST, 0, {RECT_TARGET_LIST}},
+        {1010,
+         L"#129",
+         L"sortsize.txt",
+         shown | WS_TABSTOP | ES_AUTOHSCROLL,
+         WS_EX_CLIENTEDGE,
+         {RECT_FILE_NAME}},
+        {2, L"#128", L"Отмена", shown | WS_TABSTOP | BS_PUSHBUTTON, 0, {RECT_CANCEL}},
+        {1, L"#128", L"\u041E\u041A", shown | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {RECT_OK}},
+        {1011, L"#128", L"Удалить тэги", shown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {RECT_STRIP_TAGS}},
     };
     for (WORD i = 0; i < items && i < 9; ++i) {
         const Item& want = expected[i];
@@ -136,10 +140,7 @@ TEST(DllImage, DialogTemplateIsExactlyTheOneDesigned)
         Item got;
         got.style = reader.Dword();
         got.exStyle = reader.Dword();
-        got.x = reader.Short();
-        got.y = reader.Short();
-        got.cx = reader.Short();
-        got.cy = reader.Short();
+        for (short& unit : got.rect) unit = reader.Short();
         got.id = reader.Word();
         got.className = reader.NameOrOrdinal();
         got.text = reader.NameOrOrdinal();
@@ -149,10 +150,7 @@ TEST(DllImage, DialogTemplateIsExactlyTheOneDesigned)
         EXPECT_EQ(want.text, got.text) << "item " << i;
         EXPECT_EQ(want.style, got.style) << "item " << i << " style " << std::hex << got.style;
         EXPECT_EQ(want.exStyle, got.exStyle) << "item " << i;
-        EXPECT_EQ(want.x, got.x) << "item " << i;
-        EXPECT_EQ(want.y, got.y) << "item " << i;
-        EXPECT_EQ(want.cx, got.cx) << "item " << i;
-        EXPECT_EQ(want.cy, got.cy) << "item " << i;
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(want.rect[k], got.rect[k]) << "item " << i << " rect " << k;
         EXPECT_EQ(0, extra) << "item " << i;
     }
     FreeLibrary(dll);
@@ -333,12 +331,8 @@ TEST(DllImage, VersionResourceNamesTheProductAndItsVersion)
         const wchar_t* field;
         std::wstring value;
     } fields[] = {
-        {L"FileDescription", L"Выдать все статьи, отсортировав по размеру"},
-        {L"ProductName", L"ZAQ"},
-        {L"FileVersion", version},
-        {L"ProductVersion", version},
-        {L"OriginalFilename", L"ZAQ.ZAQ"},
-        {L"InternalName", L"ZAQ"},
+        {L"FileDescription", kDialogTitle}, {L"ProductName", L"ZAQ"},          {L"FileVersion", version},
+        {L"ProductVersion", version},       {L"OriginalFilename", L"ZAQ.ZAQ"}, {L"InternalName", L"ZAQ"},
     };
     for (const auto& f : fields) {
         const wchar_t* value = nullptr;

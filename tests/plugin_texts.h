@@ -12,3 +12,6 @@ inline const std::wstring kNoListText = L"Не удалось получить �
 inline const std::wstring kNoDictionaryText = L"Не выбран словарь!";
 inline const std::wstring kSortingText = L"Сортировка статей по размеру";
 inline const std::wstring kWritingText = L"Запись данных в файл";
+inline const std::wstring kHeaderText = L"#Отсортированные по размеру статьи словаря ";
+inline const std::wstring kTotalText = L"\r\n#Всего найдено карточек: ";
+inline const std::wstring kDialogTitle = L"Выдать все статьи, отсортировав по размеру";

@@ -107,10 +107,7 @@ TEST_F(ExportRun, WindowOutputIntoEachPane)
     host.SetArticles({a6, withNul, a2});
     for (int pane = 0; pane < 3; ++pane) {
         const RunRecord run = host.Run({WindowSink, true, L"unused.txt", pane});
-        EXPECT_EQ(
-            L"#Отсортированные по размеру статьи словаря X:\r\n\r\nд\r\nшесть\r\nдо\r\n"
-            L"\r\n#Всего найдено карточек: 3",
-            host.PaneText(pane));
+        EXPECT_EQ(kHeaderText + L"X:\r\n\r\nд\r\nшесть\r\nдо\r\n" + kTotalText + L"3", host.PaneText(pane));
         EXPECT_TRUE(run.boxes.empty());
         EXPECT_EQ(std::vector<std::wstring>(3, kWritingText), run.statusAtStrip);
         EXPECT_EQ(L"", run.statusAfter);
@@ -124,9 +121,7 @@ TEST_F(ExportRun, WindowOutputIntoEachPane)
 TEST_F(ExportRun, APaneAtItsLimitEndsTheRunWithTheWarning)
 {
     host.SetArticles({a6, a2, a4});
-    const std::wstring whole =
-        L"#Отсортированные по размеру статьи словаря X:\r\n\r\nд\r\nче\r\nшесть\r\n\r\n#Всего найдено "
-        L"карточек: 3";
+    const std::wstring whole = kHeaderText + L"X:\r\n\r\nд\r\nче\r\nшесть\r\n" + kTotalText + L"3";
     struct Case {
         size_t limit;      // 0: the largest
         bool breaksTwice;  // the pane counts one unit more per line break than it was given
@@ -391,7 +386,7 @@ TEST_F(ExportRun, ManyArticlesAndAVeryLongName)
         EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(run));
 
         const std::string file = host.ReadOutput(L"out.txt");
-        const std::string total = Utf16(L"\r\n#Всего найдено карточек: " + std::to_wstring(c.articles));
+        const std::string total = Utf16(kTotalText + std::to_wstring(c.articles));
         ASSERT_GE(file.size(), total.size());
         EXPECT_EQ(total, file.substr(file.size() - total.size()));
         // Header up to the end of TextBuffer at most, then every article as a line of its own.

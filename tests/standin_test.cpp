@@ -10,6 +10,15 @@
 
 namespace {
 
+// A text as the journal writes it, CR and LF as \r and \n.
+std::wstring AsJournaled(const std::wstring& text)
+{
+    std::wstring journaled;
+    for (wchar_t unit : text)
+        journaled += unit == L'\r' ? L"\\r" : unit == L'\n' ? L"\\n" : std::wstring(1, unit);
+    return journaled;
+}
+
 // A temporary folder with a dictd dictionary X of three articles, 6, 2 and 4 bytes in UTF-16:
 // "шес", "д" and "че", in UTF-8 in the .dict.
 class StandIn : public ::testing::Test {
@@ -37,7 +46,8 @@ TEST_F(StandIn, DialogOpensWithItsDefaults)
     const HostRun run =
         RunHost(DictX() + L" --dict \"" + BuildFolder() + L"\\sample\\sample.index\" --cancel");
     EXPECT_EQ(
-        std::vector<std::wstring>{L"dialog: caption=\"Выдать все статьи, отсортировав по размеру\" "
+        std::vector<std::wstring>{L"dialog: caption=\"" + kDialogTitle +
+                                  L"\" "
                                   L"dictionary=\"X\" entries=2 file=\"sortsize.txt\" to-file=1 to-window=0 "
                                   L"strip-tags=0"},
         run.Lines(L"dialog: "));
@@ -91,8 +101,7 @@ TEST_F(StandIn, WindowOutputIntoEachPane)
         EXPECT_EQ(0u, run.exitCode) << pane;
         EXPECT_EQ(
             std::vector<std::wstring>{
-                L"pane: #Отсортированные по размеру статьи словаря X:\\r\\n\\r\\nд\\r\\n"
-                L"че\\r\\nшес\\r\\n\\r\\n#Всего найдено карточек: 3"},
+                L"pane: " + AsJournaled(kHeaderText + L"X:\r\n\r\nд\r\nче\r\nшес\r\n" + kTotalText + L"3")},
             run.Lines(L"pane: "))
             << pane;
         EXPECT_TRUE(run.Lines(L"box: ").empty()) << pane;
