@@ -71,7 +71,6 @@ void DriveDialog(HWND dialog)
         SendDlgItemMessageW(dialog, IDC_TARGET_LIST, CB_SETCURSEL, WPARAM(options.pane), 0);
     }
     if (!options.screenshot.empty()) {
-        UpdateWindow(dialog);
         if (!SaveWindowPng(dialog, options.screenshot)) Journal(L"error: cannot save the screenshot");
     }
     if (options.beforePress != nullptr) options.beforePress();

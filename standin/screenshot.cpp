@@ -1,4 +1,4 @@
-// Copies a window's pixels from the screen and writes them as an 8-bit RGB PNG.
+// Has a window paint itself, children and frame, and writes its pixels as an 8-bit RGB PNG.
 #include "screenshot.h"
 
 #include <zlib.h>
@@ -42,7 +42,12 @@ bool SaveWindowPng(HWND window, const std::wstring& path)
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ previous = SelectObject(memory, bitmap);
-    const bool copied = BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
+    // Painted now, children and frame, and read from the window's own pixels rather than from the
+    // screen, which may not show yet what the controls were just set to.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    HDC source = GetWindowDC(window);
+    const bool copied = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
+    ReleaseDC(window, source);
     GdiFlush();
 
     std::string rows;

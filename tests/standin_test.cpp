@@ -171,4 +171,28 @@ TEST_F(StandIn, OkWithNoDictionaryKeepsTheDialogOpen)
     EXPECT_EQ(1u, run.exitCode) << "the export did not happen as asked";
 }
 
+// The screenshot shows the dialog as the driver left it: the file name it typed and the check box
+// it ticked. A shot taken before the controls showed their new state would look the same for
+// every choice.
+TEST_F(StandIn, TheScreenshotShowsWhatTheDriverSet)
+{
+    struct Case {
+        const wchar_t* options;
+        const wchar_t* png;
+    };
+    const Case cases[] = {{L"--file a.txt", L"plain.png"},
+                          {L"--file a.txt --strip-tags", L"ticked.png"},
+                          {L"--file another.txt", L"renamed.png"}};
+    std::vector<std::string> shots;
+    for (const Case& c : cases) {
+        const HostRun run =
+            RunHost(DictX() + L" --cancel " + c.options + L" --screenshot " + temp.Quoted(c.png));
+        EXPECT_EQ(0u, run.exitCode) << c.options;
+        shots.push_back(temp.Read(c.png));
+        EXPECT_EQ(0u, shots.back().find("\x89PNG")) << c.options;
+    }
+    EXPECT_NE(shots[0], shots[1]) << "the tick shows";
+    EXPECT_NE(shots[0], shots[2]) << "the typed name shows";
+}
+
 }  // namespace
