@@ -71,6 +71,32 @@ zaq_choose_build() {
   export ZAQ_BUILD ZAQ_BUILD_WHY
 }
 
+# zaq_googletest BITS: googletest for that build's toolchain, compiled once and installed into a
+# folder that every build folder and every clone of this user's shares; sets zaq_gtest_dir to it.
+# A new googletest package gets a folder of its own. Where the user's cache folder cannot be
+# written, the build folder holds it. Needs run-guard.sh sourced.
+zaq_googletest() {
+  local bits=$1 version cache build
+  version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo unknown)
+  cache=${XDG_CACHE_HOME:-$HOME/.cache}/zaq/googletest-$bits-$version
+  if ! mkdir -p "$cache" 2>/dev/null || [ ! -w "$cache" ]; then
+    cache=$(zaq_build_dir "$bits")/googletest-$version
+    mkdir -p "$cache"
+  fi
+  zaq_lock "$cache" # two runs at once build it once
+  zaq_gtest_dir=$cache/install
+  [ -f "$zaq_gtest_dir/.zaq-made" ] && return 0
+  echo "== Building googletest for the $bits-bit toolchain in $cache"
+  build=$cache/build
+  rm -rf "$build" "$zaq_gtest_dir"
+  zaq_run cmake -S "$zaq_root/cmake/googletest" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$zaq_root/cmake/toolchain-$([ "$bits" = 32 ] && echo i686 || echo x86_64)-mingw.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$zaq_gtest_dir" >/dev/null
+  zaq_run cmake --build "$build" -j"$(nproc)" >/dev/null
+  zaq_run cmake --install "$build" >/dev/null
+  touch "$zaq_gtest_dir/.zaq-made" # last: a build cut short is made again
+}
+
 # What the README's two commands do first: reject a bad ZAQ_BUILD before anything else, install
 # what is missing, choose the build, take both build folders for this run and build both (the
 # 64-bit build also serves where 32-bit programs cannot run). With "chosen", only the chosen

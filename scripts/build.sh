@@ -27,9 +27,13 @@ build() {
       rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
     fi
   fi
+  zaq_googletest "$bits"
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     echo "== Configuring the $bits-bit build in $dir"
-    zaq_run cmake -S "$zaq_root" -B "$dir" "${options[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    zaq_run cmake -S "$zaq_root" -B "$dir" "${options[@]}" -DCMAKE_BUILD_TYPE=Release \
+      -DZAQ_GTEST_DIR="$zaq_gtest_dir" >/dev/null
+  elif ! grep -qx "ZAQ_GTEST_DIR:PATH=$zaq_gtest_dir" "$dir/CMakeCache.txt"; then
+    zaq_run cmake "$dir" -DZAQ_GTEST_DIR="$zaq_gtest_dir" >/dev/null
   fi
   echo "== Building the $bits-bit build in $dir"
   zaq_run cmake --build "$dir" -j"$(nproc)"

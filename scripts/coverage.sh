@@ -28,10 +28,11 @@ if [ -f "$dir/CMakeCache.txt" ] && { ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$
   ! grep -qx 'ZAQ_COVERAGE:BOOL=ON' "$dir/CMakeCache.txt"; }; then
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 fi
+zaq_googletest "$ZAQ_BUILD"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   echo "== Configuring the coverage build"
   zaq_run cmake -S "$zaq_root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$zaq_root/cmake/toolchain-${triple%%-*}-mingw.cmake" \
-    -DCMAKE_BUILD_TYPE=Debug -DZAQ_COVERAGE=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DZAQ_COVERAGE=ON -DZAQ_GTEST_DIR="$zaq_gtest_dir" >/dev/null
 fi
 echo "== Building the coverage build"
 zaq_run cmake --build "$dir" -j"$(nproc)" >/dev/null
