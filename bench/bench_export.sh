@@ -27,7 +27,7 @@ real_index=/usr/share/dictd/freedict-eng-deu.index
 
 "$root/scripts/install-deps.sh" dict-freedict-eng-deu
 zaq_choose_build
-"$root/scripts/build.sh" "$ZAQ_BUILD" >/dev/null
+"$root/scripts/build.sh" "$ZAQ_BUILD" bench >/dev/null
 build=$(zaq_build_dir "$ZAQ_BUILD")
 echo "Measuring $ZAQ_BUILD_WHY; $(nproc) cores, $(sed -n 's/^model name\s*: //p' /proc/cpuinfo | head -n 1)."
 

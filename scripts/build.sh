@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything (plug-in, stand-in host, tests, benchmarks): the 32-bit build
-# into build/, the 64-bit build into build64/, and prints the product DLL's SHA-256.
-# Usage: build.sh [32|64] (no argument: both).
+# Configures and builds the plug-in, the stand-in host and the tests: the 32-bit build into
+# build/, the 64-bit build into build64/, and prints the product DLL's SHA-256. With "bench", the
+# benchmarks as well, which the tests do not need.
+# Usage: build.sh [32|64] [bench] (no build named: both).
 set -euo pipefail
 zaq_script=build.sh
 source "$(dirname "$0")/build-kind.sh"
@@ -37,13 +38,25 @@ build() {
   fi
   echo "== Building the $bits-bit build in $dir"
   zaq_run cmake --build "$dir" -j"$(nproc)"
+  if [ -n "$bench" ]; then
+    echo "== Building the $bits-bit benchmarks"
+    zaq_run cmake --build "$dir" -j"$(nproc)" --target ZAQ_BENCH bench_size_order bench_platform bench_reading \
+      bench_text_length
+  fi
   if [ "$bits" = 32 ]; then
     echo "== ZAQ.ZAQ (32-bit): SHA-256 $(sha256sum "$dir/ZAQ.ZAQ" | cut -d' ' -f1)"
   fi
 }
 
-case "${1:-both}" in
-  32 | 64) build "$1" ;;
+bits=both bench=
+for word in "$@"; do
+  case $word in
+    32 | 64) bits=$word ;;
+    bench) bench=1 ;;
+    *) echo "usage: build.sh [32|64] [bench]" >&2; exit 2 ;;
+  esac
+done
+case $bits in
+  32 | 64) build "$bits" ;;
   both) build 32 && build 64 ;;
-  *) echo "usage: build.sh [32|64]" >&2; exit 2 ;;
 esac
