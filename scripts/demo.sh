@@ -8,7 +8,7 @@ zaq_script=demo.sh
 source "$(dirname "$0")/build-kind.sh"
 source "$zaq_root/scripts/run-guard.sh"
 
-zaq_install_and_build
+zaq_install_and_build chosen
 build=$(zaq_build_dir "$ZAQ_BUILD")
 out=$build/demo
 mkdir -p "$out"
