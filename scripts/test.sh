@@ -53,7 +53,7 @@ else
   suite 32
   suite 64
 fi
-if [ -z "$quick" ] && [ -z "${ZAQ_SKIP_SCRIPT_TESTS:-}" ]; then
+if [ -z "$quick" ]; then
   echo "== The scripts' own checks"
   if zaq_run "$zaq_root/tests/scripts_test.sh"; then
     passed=$((passed + 1))

@@ -38,14 +38,19 @@ with_wine_logged() {
   "$with_wine" "$@" >"$log" 2>&1
 }
 
-# Waits up to 60 s for a process whose command line matches $1.
-wait_for_process() {
+# wait_until COMMAND...: waits up to 60 s, a tenth of a second at a time, for COMMAND to succeed.
+wait_until() {
   local i
   for i in $(seq 600); do
-    pgrep -f "$1" >/dev/null && return 0
+    "$@" && return 0
     sleep 0.1
   done
   return 1
+}
+
+# Waits for a process whose command line matches $1.
+wait_for_process() {
+  wait_until pgrep -f "$1" >/dev/null
 }
 
 # Starts with-wine.sh running `sleep SECONDS` in a session (and so a process group) of its own,
@@ -152,11 +157,10 @@ check "nothing installable: a non-zero status" fails fake_install "$work/apt.log
 check "... saying which packages and apt's reason" grep -q "cannot install cmake make .* procps: Unable to correct problems" "$work/apt.log"
 check "... and no reason kept for the build choice" test ! -e "$note"
 
-# A first run interrupted while it makes the prefix, two seconds after it says so.
+# A first run interrupted while it makes the prefix: once Wine has begun to lay out its drive.
 env --default-signal=INT setsid "$with_wine" true >"$work/first.log" 2>&1 &
 pid=$!
-for i in $(seq 300); do grep -q "making the" "$work/first.log" && break; sleep 0.1; done
-sleep 2
+wait_until test -d "$prefix/drive_c"
 kill -INT -- "-$pid"
 status=0
 wait "$pid" || status=$?
@@ -191,24 +195,27 @@ check "... and the user's prefix is left alone" test ! -e "$work/users-prefix"
 start_sleeping_run 62
 with_wine_logged "$work/second.log" true &
 second=$!
-sleep 3
+wait_until grep -q "another run" "$work/second.log"
 check "a second run waits while the first holds the build folder" kill -0 "$second"
 check "... saying which run it waits for" grep -q "another run (pid $pid) is using" "$work/second.log"
 kill -TERM -- "-$pid"
 wait "$pid"
 check "... and runs once the first has ended" wait "$second"
 
-# A clone under a path the ANSI code page cannot hold, with a space in it: both commands pass
-# there, and its clean build of the DLL has the same bytes as this one's.
+# A clone under a path the ANSI code page cannot hold, with a space in it: the test command (its
+# quick form, this machine's build and suite) and the main job pass there, and its clean build of
+# the DLL has the same bytes as this one's.
 clone="$work/my work/Проект"
 mkdir -p "$clone"
 (cd "$zaq_root" && git ls-files -co --exclude-standard -z | tar --null -T - -cf -) | tar -xf - -C "$clone"
 unset BUILD_DIR BUILD64_DIR
-clone_test() { env ZAQ_SKIP_SCRIPT_TESTS=1 "$clone/scripts/test.sh" >"$work/clone-test.log" 2>&1; }
+clone_test() { "$clone/scripts/test.sh" --quick >"$work/clone-test.log" 2>&1; }
 clone_demo() { "$clone/scripts/demo.sh" >"$work/clone-demo.log" 2>&1; }
+# Where the 64-bit build runs, the 32-bit DLL is built there for the comparison alone.
+clone_dll() { "$clone/scripts/build.sh" 32 >"$work/clone-build.log" 2>&1 && cmp "$zaq_root/build/ZAQ.ZAQ" "$clone/build/ZAQ.ZAQ"; }
 check "the test command passes in '$clone'" clone_test || tail -n 40 "$work/clone-test.log"
 check "the main job passes there" clone_demo || tail -n 40 "$work/clone-demo.log"
-check "a clean build elsewhere gives the same ZAQ.ZAQ bytes" cmp "$zaq_root/build/ZAQ.ZAQ" "$clone/build/ZAQ.ZAQ"
+check "a clean build elsewhere gives the same ZAQ.ZAQ bytes" clone_dll || tail -n 20 "$work/clone-build.log"
 readme_names_the_dll() { grep -q "$(sha256sum "$zaq_root/build/ZAQ.ZAQ" | cut -d' ' -f1)  ZAQ.ZAQ" "$zaq_root/README.md"; }
 check "the README gives the built ZAQ.ZAQ's SHA-256" readme_names_the_dll
 
