@@ -62,15 +62,21 @@ zaq_run_to() {
   return $status
 }
 
-# zaq_lock DIR: takes the build folder DIR for this run, until the script ends: an flock on
-# DIR/.zaq-lock, which the system lets go when the last process holding it ends, however it ends.
-# While another run holds it, waits, saying so once. Child scripts inherit the hold, and its
-# descriptor, through ZAQ_HELD_BUILDS and ZAQ_LOCK_FDS.
+# One run at a time per build folder. Two runs in one folder would build over each other's files
+# and share one Wine prefix and its server, so each run takes the folder first: an flock on
+# DIR/.zaq-lock. The lock lives as long as any process holds the open descriptor, so it ends
+# with the run however the run ends (even killed), and no stale lock file can keep a later run
+# out. The scripts a run starts inherit both the descriptor and the lock; ZAQ_HELD_BUILDS tells
+# them which folders they hold already, so they do not wait for themselves, and ZAQ_LOCK_FDS
+# which descriptors are the locks, for zaq_unlocked.
+
+# zaq_lock DIR: takes the build folder DIR for this run, until the script ends. While another run
+# holds it, waits, saying once which run that is.
 zaq_lock() {
   local dir=$1 fd pid
   case " ${ZAQ_HELD_BUILDS:-} " in *" $dir "*) return 0 ;; esac
   mkdir -p "$dir"
-  exec {fd}>>"$dir/.zaq-lock"
+  exec {fd}>>"$dir/.zaq-lock" # a new descriptor, its number in fd, kept open until the run ends
   if ! flock -n "$fd"; then
     pid=$(cat "$dir/.zaq-lock-pid" 2>/dev/null || true)
     echo "${zaq_script:-${0##*/}}: another run (pid ${pid:-unknown}) is using $dir; waiting for it to end" >&2
@@ -81,11 +87,14 @@ zaq_lock() {
   export ZAQ_HELD_BUILDS="${ZAQ_HELD_BUILDS:-} $dir" ZAQ_LOCK_FDS="${ZAQ_LOCK_FDS:-} $fd"
 }
 
-# zaq_unlocked COMMAND...: becomes COMMAND without the build folders' lock descriptors, for a
-# server that may outlive this run (Xvfb, the Wine server): it must not keep the next run waiting.
-# Call it in a subshell of its own, a background job, which it replaces (so $! is the server's).
+# zaq_unlocked COMMAND...: becomes COMMAND without the lock descriptors. For a server that may
+# outlive this run (Xvfb, the Wine server): holding a lock, it would keep the next run waiting
+# after this one has ended. Call it in a subshell of its own, a background job, which it replaces
+# (so $! is the server's).
 zaq_unlocked() {
   local fd
-  for fd in ${ZAQ_LOCK_FDS:-}; do eval "exec $fd>&-"; done
+  for fd in ${ZAQ_LOCK_FDS:-}; do
+    exec {fd}>&- # closes the descriptor whose number fd holds
+  done
   exec "$@"
 }
