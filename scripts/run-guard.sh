@@ -2,11 +2,11 @@
 # "interrupted" on INT, TERM or HUP, and one run at a time per build folder. Sourced, not run;
 # the caller sets zaq_script to its own name.
 
-# Job control: each child that zaq_run starts gets a process group of its own, which a signal is
-# passed on to whole, grandchildren and all.
+# Job control: each child that zaq_run or zaq_start starts gets a process group of its own, which
+# a signal is passed on to whole, grandchildren and all.
 set -m
 zaq_cleanups=() # commands run on the way out, the last registered first
-zaq_child=      # the running child that a signal is passed on to
+zaq_children=() # the running children that a signal is passed on to
 
 # zaq_on_exit COMMAND: runs COMMAND (a shell string) however this script ends.
 zaq_on_exit() {
@@ -25,11 +25,14 @@ zaq_exit_trap() {
 zaq_signal_trap() {
   trap '' INT TERM HUP
   echo "${zaq_script:-${0##*/}}: interrupted" >&2
-  if [ -n "$zaq_child" ]; then
-    kill -TERM -- "-$zaq_child" 2>/dev/null || true # it may have ended by itself meanwhile
-    wait "$zaq_child" 2>/dev/null || true
-    zaq_child=
-  fi
+  local child
+  for child in "${zaq_children[@]}"; do
+    kill -TERM -- "-$child" 2>/dev/null || true # it may have ended by itself meanwhile
+  done
+  for child in "${zaq_children[@]}"; do
+    wait "$child" 2>/dev/null || true
+  done
+  zaq_children=()
   exit "$1"
 }
 
@@ -49,16 +52,31 @@ zaq_run() {
 # this script's go). The redirection is the child's alone, so that what this script says on a
 # signal still reaches its own standard error.
 zaq_run_to() {
-  local log=$1 status=0
+  zaq_start "$1" "${@:2}"
+  zaq_wait "$zaq_started"
+}
+
+# zaq_start LOG COMMAND...: starts COMMAND as zaq_run_to does, without waiting for it; its pid is
+# left in zaq_started, for zaq_wait. Several may run at once.
+zaq_start() {
+  local log=$1
   shift
   if [ -z "$log" ]; then
     "$@" </dev/null &
   else
     "$@" </dev/null >"$log" 2>&1 &
   fi
-  zaq_child=$!
-  wait "$zaq_child" || status=$?
-  zaq_child=
+  zaq_started=$!
+  zaq_children+=("$zaq_started")
+}
+
+# zaq_wait PID: waits for a child that zaq_start started, and returns its status.
+zaq_wait() {
+  local status=0 i
+  wait "$1" || status=$?
+  for i in "${!zaq_children[@]}"; do
+    [ "${zaq_children[i]}" != "$1" ] || unset 'zaq_children[i]'
+  done
   return $status
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both builds, and runs every test under Wine: the suites through
-# CTest, then the checks of these scripts themselves; exits non-zero on any failure, after every
-# suite has run. Where this machine runs 32-bit programs, the 32-bit suite and the 64-bit suite
+# CTest and the checks of these scripts themselves, side by side; exits non-zero on any failure,
+# after every suite has run. Where this machine runs 32-bit programs, the 32-bit suite and the 64-bit suite
 # both run; where it does not (or ZAQ_BUILD=64 asks), the 64-bit suite, which also checks the
 # 32-bit DLL's image as a file.
 # With --quick, for a maintainer between two edits: only the build this machine runs, and only
@@ -22,16 +22,23 @@ zaq_install_and_build ${quick:+chosen}
 
 passed=0
 failed=()
-suite() { # suite BITS [CTEST-OPTIONS...]
+# The suites and the scripts' checks keep to build folders, Wine prefixes and displays of their
+# own, so they run side by side: each into a log of its own, shown whole, in order, once it has
+# ended. Every one runs, whatever the others do.
+logs=$(mktemp -d)
+zaq_on_exit "rm -rf $(printf %q "$logs")"
+names=()
+pids=()
+start_check() { # start_check NAME COMMAND...
+  zaq_start "$logs/${#names[@]}" "${@:2}"
+  names+=("$1")
+  pids+=("$zaq_started")
+}
+start_suite() { # start_suite BITS [CTEST-OPTIONS...]
   local bits=$1
   shift
-  echo "== The $bits-bit suite"
-  if ZAQ_BUILD=$bits zaq_run "$zaq_root/scripts/with-wine.sh" \
-    ctest --test-dir "$(zaq_build_dir "$bits")" --output-on-failure --timeout 300 -j2 "$@"; then
-    passed=$((passed + 1))
-  else
-    failed+=("the $bits-bit suite")
-  fi
+  start_check "the $bits-bit suite" env ZAQ_BUILD="$bits" "$zaq_root/scripts/with-wine.sh" \
+    ctest --test-dir "$(zaq_build_dir "$bits")" --output-on-failure --timeout 300 -j2 "$@"
 }
 
 left_out=
@@ -39,28 +46,34 @@ if [ -n "$quick" ]; then
   if [ "$ZAQ_BUILD" = 64 ]; then
     left_out="the 32-bit DLL's build and image checks, the scripts' own checks"
     echo "Quick: $ZAQ_BUILD_WHY, its suite only. Left out: $left_out."
-    suite 64 -E product_image_tests
+    start_suite 64 -E product_image_tests
   else
     left_out="the 64-bit build and its suite, the scripts' own checks"
     echo "Quick: $ZAQ_BUILD_WHY, its suite only. Left out: $left_out."
-    suite 32
+    start_suite 32
   fi
 elif [ "$ZAQ_BUILD" = 64 ]; then
   echo "Testing $ZAQ_BUILD_WHY. The 32-bit DLL is built and its image checked; its behaviour is tested through the 64-bit build of the same sources."
-  suite 64
+  start_suite 64
 else
   echo "Testing $ZAQ_BUILD_WHY; the 64-bit build's suite runs as well."
-  suite 32
-  suite 64
+  start_suite 32
+  start_suite 64
 fi
-if [ -z "$quick" ]; then
-  echo "== The scripts' own checks"
-  if zaq_run "$zaq_root/tests/scripts_test.sh"; then
+[ -n "$quick" ] || start_check "the scripts' own checks" "$zaq_root/tests/scripts_test.sh"
+echo "Running ${names[*]}, side by side."
+
+for i in "${!names[@]}"; do
+  status=0
+  zaq_wait "${pids[i]}" || status=$?
+  echo "== ${names[i]}"
+  cat "$logs/$i"
+  if [ $status -eq 0 ]; then
     passed=$((passed + 1))
   else
-    failed+=("the scripts' checks")
+    failed+=("${names[i]}")
   fi
-fi
+done
 
 [ ${#failed[@]} -eq 0 ] || echo "test.sh: failed: ${failed[*]}" >&2
 echo "test.sh: $passed passed, ${#failed[@]} failed${quick:+ (quick; left out: $left_out)}"
