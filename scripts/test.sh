@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds both builds, and runs every test under Wine: the suites through
 # CTest and the checks of these scripts themselves, side by side; exits non-zero on any failure,
-# after every suite has run. Where this machine runs 32-bit programs, the 32-bit suite and the 64-bit suite
-# both run; where it does not (or ZAQ_BUILD=64 asks), the 64-bit suite, which also checks the
-# 32-bit DLL's image as a file.
+# after every suite has run. Where this machine runs 32-bit programs, the 32-bit suite and the
+# 64-bit suite both run; where it does not (or ZAQ_BUILD=64 asks), the 64-bit suite, which also
+# checks the 32-bit DLL's image as a file.
 # With --quick, for a maintainer between two edits: only the build this machine runs, and only
 # its suite; it says what it leaves out.
 set -euo pipefail
