@@ -1,31 +1,28 @@
 #!/usr/bin/env bash
 # Times whole exports through the stand-in host under Wine, by six ways of reading the articles:
-# the read buffer as the plug-in sizes it, the same bounded to 16, 32 and 64 MiB by a host that
-# refuses larger pieces, the whole list in one buffer of up to 512 MiB, and one seek and one read
-# per article. A synthetic dictionary of 10^6 articles (about 1.5 GB of them) and a real
-# dictionary from Debian's packages, each way beside its job floor, what an export reading that
-# way must cost, measured by the host under Wine: a sequential copy of the same output bytes (the
-# best of three), one gather of the dictionary's size order into 1 MiB blocks (each the median
-# of its measurements beside the dictionary's runs), the export's own ordering, the fresh memory
-# the export took and what it read beyond one pass over the article file, both at the platform's
-# measured prices. With them the reads each way makes, the bytes it reads against the article
-# file's size, and whether every way wrote the same bytes; then the reader alone, each way, with
-# the bytes it copied itself. Then the literal exchange sort, extrapolated, and what the platform
-# charges for fresh pages, a pass over a cached file and one seek and one read. Then the real
-# dictionary once more, cold: its article file dropped from the system's page cache before each
-# export, beside a cold copy of that file (needs root to drop the cache; elsewhere those rows
-# are skipped, saying so). Every way runs the benchmarks' build of the plug-in, bench/ZAQ.ZAQ:
+# the read buffer as the plug-in sizes it, the same with a fixed bound of 32, 64 and 256 MiB, the
+# whole list in one buffer of up to 512 MiB, and one seek and one read per article. A synthetic
+# dictionary of 10^6 articles (about 1.5 GB of them) and a real dictionary from Debian's
+# packages; each way's median time beside its peak memory, its reads and the job floor, what any
+# export must cost, measured by the host in the same runs: one pass of the article file through a
+# bounded buffer, one gather of the size order, the ordering, and a sequential copy of the output.
+# Then the reader alone, each way; the literal exchange sort, extrapolated; what the platform
+# charges for fresh pages, a pass over a cached file and one seek and one read; and the real
+# dictionary once more, cold, its article file dropped from the page cache before each export
+# (needs root; elsewhere skipped, saying so). Last, a plot of time against peak memory, each way
+# and dictionary, by gnuplot. Every way runs the benchmarks' build of the plug-in, bench/ZAQ.ZAQ:
 # the product's code with one more export, for the fixed bound. Needs about 6 GB of free disk in
 # /var/tmp.
 # Runs the 32-bit build where this machine runs 32-bit programs, else the 64-bit one (ZAQ_BUILD
-# chooses on purpose), and says which.
+# chooses on purpose), and says which. ROUNDS sets the alternating rounds of every way (5).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/build-kind.sh"
 root=$zaq_root
 synthetic=${SYNTHETIC_ARTICLES:-1000000}
 real_index=/usr/share/dictd/freedict-eng-deu.index
 
-"$root/scripts/install-deps.sh" dict-freedict-eng-deu
+"$root/scripts/install-deps.sh" dict-freedict-eng-deu gnuplot-nox
+rounds=${ROUNDS:-5}
 zaq_choose_build
 "$root/scripts/build.sh" "$ZAQ_BUILD" bench >/dev/null
 build=$(zaq_build_dir "$ZAQ_BUILD")
@@ -36,19 +33,17 @@ trap 'rm -rf "$work"' EXIT
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 plugin=$(windows_path "$build/bench/ZAQ.ZAQ")
 
-# Each dictionary by every way of reading. Plain runs, for the total, the ordering and the job
-# floor's parts, go in the order A B C ... C B A, and the faster of each pair counts: the first export of
-# a series was seen to take up to 20% longer, whichever way it read. Then one run each way with
-# the plug-in's file calls timed, for the split between reading and writing. Every output's
+# Each dictionary by every way of reading, in alternating rounds A B C ... C B A ...: the first
+# export of a series was seen to take up to 20% longer, whichever way it read. Every output's
 # SHA-256 is kept, to see that all ways wrote the same bytes.
-ways=(default 16MiB 32MiB 64MiB whole per-article)
+ways=(default 32MiB 64MiB 256MiB whole per-article)
 way_options() {
   case $1 in
-    16MiB) echo --read-buffer-limit $((16 << 20)) ;;
-    32MiB) echo --read-buffer-limit $((32 << 20)) ;;
-    64MiB) echo --read-buffer-limit $((64 << 20)) ;;
+    32MiB) echo --read-buffer-bound $((32 << 20)) ;;
+    64MiB) echo --read-buffer-bound $((64 << 20)) ;;
+    256MiB) echo --read-buffer-bound $((256 << 20)) ;;
     whole) echo --read-buffer-bound $((512 << 20)) ;;
-    per-article) echo --read-buffer-limit 0 ;;
+    per-article) echo --read-buffer-bound 0 ;;
   esac
 }
 
@@ -64,15 +59,19 @@ export_once() { # export_once NAME WAY KIND MEASURE-OPTION DICTIONARY-OPTIONS...
 }
 
 measure() {
-  local name=$1 path i
+  local name=$1 round i order
   shift
-  for i in 0 1 2 3 4 5 5 4 3 2 1 0; do
-    export_once "$name" "${ways[$i]}" plain "--measure --copy-floor" "$@"
+  for ((round = 0; round < rounds; round++)); do
+    order="0 1 2 3 4 5"
+    [ $((round % 2)) = 0 ] || order="5 4 3 2 1 0"
+    # The floor's parts beside each run of the first round.
+    floor=
+    [ $round -gt 0 ] || floor=--copy-floor
+    for i in $order; do
+      export_once "$name" "${ways[$i]}" plain "--measure $floor" "$@"
+    done
   done
-  for path in "${ways[@]}"; do
-    export_once "$name" "$path" calls --measure-calls "$@"
-  done
-  # The windows and the bytes read, each way, by the reader alone over the same dictionary.
+  # The fills, the reads and the bytes read, each way, by the reader alone over the same dictionary.
   "$root/scripts/with-wine.sh" wine "$build/bench/bench_reading.exe" "$@" | tr -d '\r' | sed "s/^reading /reading $name /"
 }
 
@@ -89,7 +88,7 @@ measure_cold() {
     return 0
   fi
   "$root/scripts/with-wine.sh" wine "$build/standin.exe" --auto --plugin "$plugin" "$@" --article-file "$(windows_path "$kept")" --cancel >/dev/null
-  for path in default 16MiB per-article; do
+  for path in default whole per-article; do
     drop_caches
     export_once "$name" "$path" cold --measure "$@" --article-file "$(windows_path "$kept")"
   done
@@ -109,4 +108,19 @@ measure_cold() {
 } > "$work/results"
 cp "$work/results" "$build/bench/export-results.txt" # the raw lines, for a second look
 
-python3 "$root/bench/export_table.py" "$work/results" "$synthetic"
+python3 "$root/bench/export_table.py" "$work/results" "$synthetic" "$work/points"
+# Time against peak memory, one point a way, a colour a dictionary.
+gnuplot <<PLOT
+set terminal pngcairo size 900,520 font ",10"
+set output "$build/bench/export-plot.png"
+set title "Whole exports, $ZAQ_BUILD-bit build: time against the plug-in's peak memory"
+set xlabel "plug-in peak memory (MB)"
+set ylabel "export, OK to the closing box (s, median)"
+set logscale xy
+set key top left
+set grid
+plot for [d in "freedict-eng-deu synthetic"] "$work/points" using (strcol(1) eq d ? \$3 : 1/0):4 \
+       with points pointsize 1.5 title d, \
+     "$work/points" using 3:4:2 with labels offset 1.2,0.6 left font ",9" notitle
+PLOT
+echo "plot: $build/bench/export-plot.png"
