@@ -243,8 +243,8 @@ void JournalJobFloor(const std::vector<ArticleSpan>& spans, HANDLE articleFile)
     const double passStart = Now();
     LONG high = 0;
     DWORD got = 0;
-    bool passed = block != nullptr && SetFilePointer(articleFile, 0, &high, FILE_BEGIN) == 0;
-    while (passed && ReadFile(articleFile, block, kBlockBytes, &got, nullptr) && got > 0) {
+    const bool atStart = block != nullptr && SetFilePointer(articleFile, 0, &high, FILE_BEGIN) == 0;
+    while (atStart && ReadFile(articleFile, block, kBlockBytes, &got, nullptr) && got > 0) {
     }
     const double pass = Now() - passStart;
 
@@ -252,8 +252,8 @@ void JournalJobFloor(const std::vector<ArticleSpan>& spans, HANDLE articleFile)
     // the address space has no room for one piece that large (a 1.5 GB file in a 32-bit process),
     // the largest half, quarter and so on, and the offsets taken modulo its size.
     SIZE_T bytes = SIZE_T(std::min<ULONGLONG>(ULONGLONG(fileBytes.QuadPart), MAXDWORD / 2 + 1));
-    BYTE* buffer = passed ? TouchedMemory(bytes) : nullptr;
-    while (passed && buffer == nullptr && bytes > (64u << 20)) buffer = TouchedMemory(bytes /= 2);
+    BYTE* buffer = atStart ? TouchedMemory(bytes) : nullptr;
+    while (atStart && buffer == nullptr && bytes > (64u << 20)) buffer = TouchedMemory(bytes /= 2);
     if (buffer == nullptr) {
         if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);  // our own region: nothing to report
         Journal(L"error: the job floor could not be measured");
