@@ -13,7 +13,7 @@ namespace {
 
 constexpr DWORD kStagingMost = 256u << 10;
 constexpr ULONGLONG kReadBufferLeast = 32u << 20;
-constexpr ULONGLONG kListShare = 8;  // a list larger than the least is read in this many fills at most
+constexpr ULONGLONG kListShare = 8;  // a larger list gets at least 1/8 of its whole buffer: a few fills
 constexpr ULONGLONG kReadBufferMost = 512u << 20;
 
 // The system's count of this process's free address space. GlobalMemoryStatusEx came with
