@@ -44,7 +44,7 @@ build() {
       bench_text_length
   fi
   if [ "$bits" = 32 ]; then
-    echo "== ZAQ.ZAQ (32-bit): SHA-256 $(sha256sum "$dir/ZAQ.ZAQ" | cut -d' ' -f1)"
+    echo "== ZAQ.ZAQ (32-bit, built by i686-w64-mingw32-g++-posix $(i686-w64-mingw32-g++-posix -dumpversion)): SHA-256 $(sha256sum "$dir/ZAQ.ZAQ" | cut -d' ' -f1)"
   fi
 }
 

@@ -2,7 +2,7 @@
 # Checks that the README's commands hold up in ordinary hands: a package mirror out of step, a
 # run interrupted and run again, a half-made Wine prefix, the user's own Wine settings, two runs at once, and a clone under a
 # path with Cyrillic letters and a space, whose DLL must be byte-identical to this one's and carry
-# the SHA-256 the README gives.
+# the SHA-256 the README gives for this compiler, where it gives one.
 # Run by scripts/test.sh after the suites; prints "N passed, M failed" last.
 set -uo pipefail
 zaq_root=$(cd "$(dirname "$0")/.." && pwd)
@@ -216,8 +216,21 @@ clone_dll() { "$clone/scripts/build.sh" 32 >"$work/clone-build.log" 2>&1 && cmp 
 check "the test command passes in '$clone'" clone_test || tail -n 40 "$work/clone-test.log"
 check "the main job passes there" clone_demo || tail -n 40 "$work/clone-demo.log"
 check "a clean build elsewhere gives the same ZAQ.ZAQ bytes" clone_dll || tail -n 20 "$work/clone-build.log"
-readme_names_the_dll() { grep -q "$(sha256sum "$zaq_root/build/ZAQ.ZAQ" | cut -d' ' -f1)  ZAQ.ZAQ" "$zaq_root/README.md"; }
-check "the README gives the built ZAQ.ZAQ's SHA-256" readme_names_the_dll
+# The README publishes the DLL's SHA-256 for each toolchain it names, by what the compiler's
+# -dumpversion prints. Another compiler gives other bytes, so its build is not compared: one line
+# says so, and the check of a second clean build above still holds it to its own bytes.
+readme_checksums=$(sed -n 's/^| .* | `\([^`]*\)` | `\([0-9a-f]\{64\}\)` |$/\1 \2/p' "$zaq_root/README.md")
+check "the README publishes a SHA-256 for a toolchain it names" test -n "$readme_checksums"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$zaq_root/build/CMakeCache.txt")
+version=$("$compiler" -dumpversion)
+published=$(awk -v v="$version" '$1 == v { print $2 }' <<<"$readme_checksums")
+if [ -n "$published" ]; then
+  check "the README gives the built ZAQ.ZAQ's SHA-256 for $version" \
+    test "$(sha256sum "$zaq_root/build/ZAQ.ZAQ" | cut -d' ' -f1)" = "$published"
+else
+  echo "note: this build's compiler is $compiler $version; the README's SHA-256 is for" \
+    "$(cut -d' ' -f1 <<<"$readme_checksums" | paste -sd, -) alone, so the built bytes are not compared with it"
+fi
 
 echo "scripts: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
