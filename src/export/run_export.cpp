@@ -33,6 +33,15 @@ void ComposeHeader(const BYTE* record)
     *at = L'\0';
 }
 
+// The span list goes back to the host as soon as the last article is handed on, before any
+// closing box, and at the run's end wherever the run stopped early.
+void ReleaseSpanList()
+{
+    if (State.SpanList == nullptr) return;
+    VirtualFree(State.SpanList, 0, MEM_RELEASE);  // cannot fail for a region this run reserved
+    State.SpanList = nullptr;
+}
+
 void ExportArticles(const BYTE* record)
 {
     SetStatus(State.TextSorting);
@@ -61,7 +70,9 @@ void ExportArticles(const BYTE* record)
         if (State.CurrentSink(reinterpret_cast<UINT_PTR>(text)) != 0) return;  // the sink has told the user
         ++State.ArticleCount;
     }
-    CloseArticleReader();  // its memory goes back to the host before the closing message
+    // Their memory goes back to the host before the closing message.
+    CloseArticleReader();
+    ReleaseSpanList();
     if (State.CurrentSink(FinishPhase) != 0) return;
     if (State.ArticlesIncomplete != 0) ShowHostMessage(State.TextArticlesIncomplete, nullptr, MB_ICONWARNING);
 }
@@ -80,9 +91,6 @@ void RunExport(HWND dialog, const BYTE* record)
 
     SetStatus(L"");
     CloseArticleReader();
-    if (State.SpanList != nullptr) {
-        VirtualFree(State.SpanList, 0, MEM_RELEASE);  // cannot fail for a region this run reserved
-        State.SpanList = nullptr;
-    }
+    ReleaseSpanList();
     EndDialog(dialog, 0);
 }
