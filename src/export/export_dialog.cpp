@@ -42,38 +42,33 @@ void OnInitDialog(HWND dialog)
         EnableWindow(GetDlgItem(dialog, IDC_STRIP_TAGS), FALSE);
 }
 
-// The 32-bit word at a host address held as list item data; 0 for no entry or no address.
-DWORD ReadSelectedItemWord(HWND list)
+// The selected entry's item data: the address of a host word; 0 for no entry or no address.
+DWORD SelectedItemData(HWND list)
 {
     const LRESULT index = SendMessageW(list, CB_GETCURSEL, 0, 0);
     if (index == CB_ERR) return 0;
     const LRESULT cell = SendMessageW(list, CB_GETITEMDATA, WPARAM(index), 0);
-    if (cell == CB_ERR || cell == 0) return 0;
-    return ReadHostWord(reinterpret_cast<const void*>(cell));
+    return cell == CB_ERR ? 0 : DWORD(cell);
 }
 
-// The file name as the field holds it, cut to the record's room. A text that fills that room was
-// cut, by the field's own limit or by this read, and where the cut left the first half of a
-// surrogate pair that half goes too, so the name never ends in half a character.
-void ReadFileName(HWND dialog)
+// The 32-bit word at a host address; 0 for no address.
+DWORD ReadThroughCell(DWORD cell)
 {
-    const UINT units = GetDlgItemTextW(dialog, IDC_FILE_NAME, State.FileName, kFileNameUnits);
-    if (units != kFileNameUnits - 1 || !IS_HIGH_SURROGATE(State.FileName[units - 1])) return;
-    State.FileName[units - 1] = L'\0';
+    return cell == 0 ? 0 : ReadHostWord(HostAddress(cell));
 }
 
 void OnOk(HWND dialog)
 {
-    const DWORD record = ReadSelectedItemWord(GetDlgItem(dialog, IDC_DICTIONARY_LIST));
+    const DWORD record = ReadThroughCell(SelectedItemData(GetDlgItem(dialog, IDC_DICTIONARY_LIST)));
     if (record == 0) {
         MessageBoxW(dialog, State.TextNoDictionary, nullptr, MB_ICONWARNING);
         return;
     }
-    State.StripTagsFlag = IsDlgButtonChecked(dialog, IDC_STRIP_TAGS);
-    if (State.CurrentSink == WindowSink) {
-        State.OutputTarget = HostHandle(ReadSelectedItemWord(static_cast<HWND>(State.OutputTarget)));
-    }
-    ReadFileName(dialog);
+    WCHAR typed[kFileNameUnits];
+    GetDlgItemTextW(dialog, IDC_FILE_NAME, typed, kFileNameUnits);
+    const DWORD paneCell =
+        State.CurrentSink == WindowSink ? SelectedItemData(static_cast<HWND>(State.OutputTarget)) : 0;
+    StoreExportChoices(IsDlgButtonChecked(dialog, IDC_STRIP_TAGS), typed, paneCell);
     RunExport(dialog, static_cast<const BYTE*>(HostAddress(record)));
 }
 
@@ -118,6 +113,20 @@ INT_PTR CALLBACK ExportDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 }
 
 }  // namespace
+
+void StoreExportChoices(UINT stripTags, const WCHAR* fileName, DWORD paneCell)
+{
+    State.StripTagsFlag = stripTags;
+    if (State.CurrentSink == WindowSink) State.OutputTarget = HostHandle(ReadThroughCell(paneCell));
+    // A name that fills the record's room was cut, by the field's own limit or by this copy; where
+    // the cut left the first half of a surrogate pair that half goes too, so the name never ends
+    // in half a character.
+    DWORD units = 0;
+    for (; units < kFileNameUnits - 1 && fileName[units] != L'\0'; ++units)
+        State.FileName[units] = fileName[units];
+    if (units == kFileNameUnits - 1 && IS_HIGH_SURROGATE(State.FileName[units - 1])) --units;
+    State.FileName[units] = L'\0';
+}
 
 INT_PTR ShowExportDialog(const DWORD* dataTable, const DWORD* functionTable)
 {
