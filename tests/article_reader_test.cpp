@@ -6,8 +6,8 @@
 #include <random>
 
 #include "export/article_reader.h"
+#include "export/exchange_sort.h"
 #include "export/read_buffer_plan.h"
-#include "export/size_order.h"
 #include "plugin_texts.h"
 #include "short_calls.h"
 #include "state/module_state.h"
@@ -45,7 +45,7 @@ struct Alone {
 };
 Alone ReadEachAlone(const std::string& bytes, std::vector<ArticleSpan> spans)
 {
-    SortSpansBySize(spans.data(), DWORD(spans.size()));
+    ExchangeSortBySize(spans.data(), DWORD(spans.size()));
     Alone alone;
     std::vector<std::string> articles;
     for (const ArticleSpan& span : spans) {
@@ -136,7 +136,7 @@ TEST_F(ArticleReader, WritesWhatOneReadPerArticleWrites)
             const RunRecord run = host.Run({FileSink, true, L"out.txt"});
             EXPECT_EQ(bound != 0, run.readBufferAtStrip);
             EXPECT_FALSE(ArticleReaderHoldsMemory()) << "released at run end";
-            EXPECT_FALSE(run.readerMemoryAtBox) << "released before the closing box";
+            EXPECT_EQ(0u, run.regionsAtBox) << "the list and the read buffer released before the closing box";
             if (bound == kAutomaticReadBufferBound) {
                 EXPECT_EQ(1u, LastReadingCounts().Fills) << "the whole list in one fill";
             }
@@ -145,7 +145,7 @@ TEST_F(ArticleReader, WritesWhatOneReadPerArticleWrites)
                 referenceBoxes = Texts(run);
                 continue;
             }
-            EXPECT_EQ(reference, host.ReadOutput(L"out.txt"));
+            EXPECT_TRUE(SameOutput(reference, host.ReadOutput(L"out.txt")));
             EXPECT_EQ(referenceBoxes, Texts(run)) << "the same warning, or the same success";
         }
     }
@@ -179,7 +179,7 @@ TEST_F(ArticleReader, ATagRemoverThatLengthensTheTextTouchesNoOtherArticle)
             SCOPED_TRACE(bound);
             SetReadBufferBound(bound);
             const RunRecord run = host.Run({FileSink, true, L"out.txt"});
-            EXPECT_EQ(c.expected, host.ReadOutput(L"out.txt"));
+            EXPECT_TRUE(SameOutput(c.expected, host.ReadOutput(L"out.txt")));
             EXPECT_EQ(std::vector<std::wstring>{c.box}, Texts(run));
         }
     }

@@ -1,6 +1,8 @@
 // The in-process test host: windows, tables, article files, recording host procedures and message boxes.
 #include "test_host.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,9 +10,11 @@
 #include "contract_word.h"
 #include "dictionary_record.h"
 #include "export/article_reader.h"
+#include "export/export_dialog.h"
 #include "export/run_export.h"
 #include "host/host_tables.h"
 #include "host_procedures.h"
+#include "region_watch.h"
 
 namespace {
 
@@ -23,6 +27,43 @@ std::wstring WindowText(HWND window)
     GetWindowTextW(window, text, 512);
     return text;
 }
+
+// True when another program could open the output file for reading while the run writes it.
+bool OutputFileCanBeOpened()
+{
+    if (State.CurrentSink != FileSink) return false;
+    HANDLE file =
+        CreateFileW(State.FileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+// The bytes from TextBuffer's end to the end of the member after it (with the padding between
+// them in the 64-bit build) hold a pattern during a run, and their own values again after it:
+// a unit written past TextBuffer changes the pattern.
+class PastTextBuffer {
+public:
+    PastTextBuffer() : saved_(begin_, end_)
+    {
+        std::fill(begin_, end_, kPattern);
+    }
+    ~PastTextBuffer()
+    {
+        std::copy(saved_.begin(), saved_.end(), begin_);
+    }
+    bool Intact() const
+    {
+        return std::all_of(begin_, end_, [](BYTE b) { return b == kPattern; });
+    }
+
+private:
+    static constexpr BYTE kPattern = 0xA5;
+    BYTE* const begin_ = reinterpret_cast<BYTE*>(State.TextBuffer + kTextBufferUnits);
+    BYTE* const end_ = reinterpret_cast<BYTE*>(&State.ModuleInstance + 1);
+    const std::vector<BYTE> saved_;
+};
 
 void LookUpWhenBusy()
 {
@@ -43,6 +84,7 @@ void __stdcall RecordingStripTags(WCHAR* text)
     LookUpWhenBusy();
     if (record->stripCalls == 1 && current->atFirstStrip != nullptr) current->atFirstStrip(*current);
     record->readBufferAtStrip = ArticleReaderHasReadBuffer();
+    record->outputSharedDuringRun = record->outputSharedDuringRun || OutputFileCanBeOpened();
     record->statusAtStrip.push_back(WindowText(HostStatusWindow()));
     StripTags(text);
     if (current->afterStrip != nullptr) current->afterStrip(text);
@@ -52,7 +94,7 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM)
 {
     if (!IsActiveDialog(window)) return TRUE;
     record->boxes.push_back(ReadMessageBox(window));
-    record->readerMemoryAtBox = record->readerMemoryAtBox || ArticleReaderHoldsMemory();
+    record->regionsAtBox = std::max(record->regionsAtBox, RegionWatch::Held());
     if (current->quitWhileBoxUp != 0) PostQuitMessage(current->quitWhileBoxUp);
     PostMessageW(window, WM_COMMAND, IDOK, 0);
     return TRUE;
@@ -193,10 +235,11 @@ RunRecord TestHost::Run(const ExportChoice& choice)
     CaptureTables();
 
     for (HWND pane : panes_) SendMessageW(pane, EM_SETLIMITTEXT, WPARAM(paneLimit), 0);
+    // As the dialog's buttons and its OK leave them: the target list's entries hold the
+    // addresses of the host's pane variables.
     State.CurrentSink = choice.sink;
-    State.StripTagsFlag = choice.stripTags ? 1 : 0;
-    State.OutputTarget = choice.sink == WindowSink ? panes_[choice.pane] : nullptr;
-    lstrcpynW(State.FileName, PathOf(choice.fileName).c_str(), kFileNameUnits);
+    StoreExportChoices(choice.stripTags ? BST_CHECKED : BST_UNCHECKED, PathOf(choice.fileName).c_str(),
+                       dataTable_[kDictionaryPaneWord + choice.pane]);
 
     const std::vector<BYTE> dictionary =
         EncodeDictionaryRecord(dictionaryName, count, HandleToULong(articleFile_));
@@ -204,7 +247,12 @@ RunRecord TestHost::Run(const ExportChoice& choice)
 
     EnableWindow(dialog_, TRUE);
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, OnTimer);
-    RunExport(dialog_, dictionary.data());
+    {
+        const RegionWatch regions;
+        const PastTextBuffer past;
+        RunExport(dialog_, dictionary.data());
+        EXPECT_TRUE(past.Intact()) << "a unit was written past TextBuffer";
+    }
     KillTimer(nullptr, timer);
     run.statusAfter = WindowText(statusWindow_);
     record = nullptr;

@@ -22,8 +22,9 @@ struct RunRecord {
     int fillCalls = 0;
     int stripCalls = 0;
     bool dialogEnabledDuringRun = false;
-    bool readBufferAtStrip = false;  // the run held a read buffer when StripTags was called
-    bool readerMemoryAtBox = false;  // the reader held memory while a message box was up
+    bool readBufferAtStrip = false;      // the run held a read buffer when StripTags was called
+    size_t regionsAtBox = 0;             // the most regions the plug-in held while a message box was up
+    bool outputSharedDuringRun = false;  // the output file could be opened at a StripTags call
 };
 
 // The texts of the message boxes a run showed, in order.
