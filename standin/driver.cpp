@@ -29,6 +29,15 @@ std::wstring Checked(HWND dialog, int id)
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? L"1" : L"0";
 }
 
+// Whose window owns a window: "main" for the host's main window, "dialog" for the export dialog.
+const WCHAR* OwnerName(HWND owner)
+{
+    if (owner == nullptr) return L"none";
+    if (owner == TheHost.mainWindow) return L"main";
+    if (owner == exportDialog) return L"dialog";
+    return L"other";
+}
+
 void JournalDialog(HWND dialog)
 {
     WCHAR caption[256] = L"";
@@ -38,7 +47,8 @@ void JournalDialog(HWND dialog)
             OneLine(ItemText(dialog, IDC_DICTIONARY_LIST)) + L"\" entries=" +
             std::to_wstring(SendMessageW(list, CB_GETCOUNT, 0, 0)) + L" file=\"" +
             ItemText(dialog, IDC_FILE_NAME) + L"\" to-file=" + Checked(dialog, IDC_TO_FILE) + L" to-window=" +
-            Checked(dialog, IDC_TO_WINDOW) + L" strip-tags=" + Checked(dialog, IDC_STRIP_TAGS));
+            Checked(dialog, IDC_TO_WINDOW) + L" strip-tags=" + Checked(dialog, IDC_STRIP_TAGS) + L" owner=" +
+            OwnerName(GetWindow(dialog, GW_OWNER)));
 }
 
 // A click as the button's owner sees it: the check state first, then the notification. A person
@@ -97,7 +107,7 @@ BOOL CALLBACK Step(HWND window, LPARAM)
     if (GetDlgItem(window, IDC_DICTIONARY_LIST) == nullptr) {
         const SeenBox box = ReadMessageBox(window);
         Journal(L"box: text=\"" + OneLine(box.text) + L"\" caption=\"" + OneLine(box.caption) + L"\" icon=" +
-                IconName(box.icon));
+                IconName(box.icon) + L" owner=" + OwnerName(box.owner));
         if (options.whileBoxUp != nullptr) options.whileBoxUp();
         PostMessageW(window, WM_COMMAND, IDOK, 0);
         return TRUE;

@@ -230,6 +230,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
                 JournalJobFloor(dictionary.spans, dictionary.articleFile);
             }
         }
+        if (options.limitReadBuffer) JournalReadBufferRefusals();
         if (options.faults) JournalFaults();
         if (drive.pane < 0) continue;
         HWND pane = TheHost.panes[drive.pane];

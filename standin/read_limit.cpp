@@ -4,11 +4,13 @@
 
 #include "host.h"
 #include "import_hooks.h"
+#include "journal.h"
 #include "plugin_phases.h"
 
 namespace {
 
 DWORD limit;
+DWORD refusals;  // since the last journal line: a limit that refused nothing tested nothing
 decltype(&VirtualAlloc) previousVirtualAlloc = VirtualAlloc;
 
 bool WritingArticles()
@@ -21,6 +23,7 @@ bool WritingArticles()
 LPVOID WINAPI LimitedVirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protection)
 {
     if (bytes > limit && WritingArticles()) {
+        ++refusals;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
@@ -42,4 +45,10 @@ void LimitReadBuffer(HMODULE plugin, DWORD limitBytes)
 {
     limit = limitBytes;
     HookImportAs(plugin, "kernel32.dll", "VirtualAlloc", &LimitedVirtualAlloc, previousVirtualAlloc);
+}
+
+void JournalReadBufferRefusals()
+{
+    Journal(L"read-buffer-limit: refused=" + std::to_wstring(refusals));
+    refusals = 0;
 }

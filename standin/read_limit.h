@@ -8,6 +8,10 @@
 // whatever the import held before, so it combines with measuring and fault injection.
 void LimitReadBuffer(HMODULE plugin, DWORD limitBytes);
 
+// Journals how many allocations the limit refused since the last such line:
+// "read-buffer-limit: refused=N".
+void JournalReadBufferRefusals();
+
 // Sets a fixed bound on the read buffer through the export that only the benchmarks' build of
 // the plug-in has; false where the plug-in has none.
 bool BoundReadBuffer(HMODULE plugin, DWORD boundBytes);

@@ -86,6 +86,9 @@ void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions)
     const std::vector<PluginRun> cleanRuns = SplitRuns(clean);
     ASSERT_EQ(1u, cleanRuns.size());
     const std::string cleanFile = temp.Read(L"clean.txt");
+    if (hostOptions.find(L"--read-buffer-limit") != std::wstring::npos) {
+        EXPECT_GE(_wtoi(cleanRuns[0].Value(L"refused").c_str()), 1) << "the limit refused the read buffer";
+    }
 
     std::wstring arguments = hostOptions + L" --faults --file " + temp.Quoted(L"unused.txt");
     std::vector<std::wstring> planned;
@@ -117,7 +120,7 @@ void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions)
         EXPECT_EQ(1u, run.Count(L"box: ")) << "the user is told once, one way or the other";
         EXPECT_LE(run.Count(L"icon=error"), 1u);
         if (run.Count(kSuccessBox) > 0) {
-            EXPECT_EQ(cleanFile, file) << "success only when nothing was lost";
+            EXPECT_TRUE(SameOutput(cleanFile, file)) << "success only when nothing was lost";
         }
         EXPECT_EQ(1u, run.Count(L"leaks: handles=0 regions=0"));
     }

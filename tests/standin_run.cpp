@@ -34,7 +34,8 @@ namespace {
 
 // Starts the host with its standard output and error going to writeEnd; false with the error
 // set when it cannot be started.
-bool StartHost(const std::wstring& arguments, HANDLE writeEnd, PROCESS_INFORMATION& process)
+bool StartHost(const std::wstring& arguments, const std::wstring& folder, HANDLE writeEnd,
+               PROCESS_INFORMATION& process)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -43,13 +44,13 @@ bool StartHost(const std::wstring& arguments, HANDLE writeEnd, PROCESS_INFORMATI
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring commandLine = L"\"" + BuildFolder() + L"\\standin.exe\" --auto --timeout 120 " + arguments;
-    return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                          &process) != FALSE;
+    return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &process) != FALSE;
 }
 
 }  // namespace
 
-HostRun RunHost(const std::wstring& arguments)
+HostRun RunHost(const std::wstring& arguments, const std::wstring& folder)
 {
     HostRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -65,11 +66,11 @@ HostRun RunHost(const std::wstring& arguments)
     // once and then start the same program fine; one more try tells that apart from a host that
     // cannot start at all, which is still reported with its error.
     PROCESS_INFORMATION process = {};
-    bool started = StartHost(arguments, writeEnd, process);
+    bool started = StartHost(arguments, folder, writeEnd, process);
     if (!started) {
         std::cerr << "the stand-in host did not start (error " << GetLastError() << "); trying once more\n";
         Sleep(500);
-        started = StartHost(arguments, writeEnd, process);
+        started = StartHost(arguments, folder, writeEnd, process);
     }
     const DWORD startError = GetLastError();
     CloseHandle(writeEnd);

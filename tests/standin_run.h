@@ -18,5 +18,6 @@ std::wstring Escaped(const std::wstring& path);
 // The folder that holds standin.exe, ZAQ.ZAQ and the sample dictionary.
 std::wstring BuildFolder();
 
-// Runs standin.exe --auto with the given arguments (already quoted where needed).
-HostRun RunHost(const std::wstring& arguments);
+// Runs standin.exe --auto with the given arguments (already quoted where needed), in the given
+// current folder, or in this program's.
+HostRun RunHost(const std::wstring& arguments, const std::wstring& folder = L"");

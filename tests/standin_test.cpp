@@ -49,7 +49,7 @@ TEST_F(StandIn, DialogOpensWithItsDefaults)
         std::vector<std::wstring>{L"dialog: caption=\"" + kDialogTitle +
                                   L"\" "
                                   L"dictionary=\"X\" entries=2 file=\"sortsize.txt\" to-file=1 to-window=0 "
-                                  L"strip-tags=0"},
+                                  L"strip-tags=0 owner=main"},
         run.Lines(L"dialog: "));
 }
 
@@ -74,12 +74,28 @@ TEST_F(StandIn, ExportsTheFileByteForByte)
         EXPECT_EQ(0u, run.exitCode);
         EXPECT_EQ(ExpectedFile(std::wstring(dictionary, 1), sorted, 3), temp.Read(L"out.txt")) << dictionary;
         EXPECT_EQ(std::vector<std::wstring>{L"box: text=\"" + kSuccessText + L"\" caption=\"" +
-                                            Escaped(temp.Path(L"out.txt")) + L"\" icon=none"},
+                                            Escaped(temp.Path(L"out.txt")) + L"\" icon=none owner=main"},
                   run.Lines(L"box: "));
         EXPECT_EQ(
             (std::vector<std::wstring>{L"status: " + kSortingText, L"status: " + kWritingText, L"status: "}),
             run.Lines(L"status: "));
         EXPECT_EQ(std::vector<std::wstring>{L"result: 0"}, run.Lines(L"result: "));
+    }
+}
+
+// A bare or relative name lands in the host's current folder, and the success box is captioned
+// with the name as the user typed it.
+TEST_F(StandIn, ANameWithoutAFolderLandsInTheHostsCurrentFolder)
+{
+    CreateDirectoryW(temp.Path(L"sub").c_str(), nullptr);
+    for (const WCHAR* name : {L"bare.txt", L"sub\\relative.txt"}) {
+        SCOPED_TRACE(name);
+        const HostRun run =
+            RunHost(L"--dict " + temp.Quoted(L"X.index") + L" --file " + name, temp.Path(L""));
+        EXPECT_EQ(std::vector<std::wstring>{L"box: text=\"" + kSuccessText + L"\" caption=\"" +
+                                            Escaped(name) + L"\" icon=none owner=main"},
+                  run.Lines(L"box: "));
+        EXPECT_EQ(ExpectedFile(L"X", sorted, 3), temp.Read(name));
     }
 }
 
@@ -148,6 +164,25 @@ TEST_F(StandIn, ABusyHostChangesNoByte)
             DeleteFileW(temp.Path(L"out.txt").c_str());
             const HostRun polite = RunHost(output + strip + L" --read-buffer-limit 0");
             const std::string politeFile = temp.Read(L"out.txt");
+            // The reference itself: a whole export, read one article at a time.
+            EXPECT_EQ(0u, polite.exitCode);
+            const std::vector<std::wstring> refused = polite.Lines(L"read-buffer-limit: ");
+            ASSERT_EQ(1u, refused.size());
+            EXPECT_NE(L"read-buffer-limit: refused=0", refused[0]) << "the read buffer was refused";
+            const bool fileOutput = output == toFile;
+            const std::wstring total = kTotalText + (fileOutput ? L"1200" : L"200");
+            if (fileOutput) {
+                EXPECT_EQ(1u, polite.Lines(L"box: ").size());
+                EXPECT_EQ(1u, polite.Lines(L"box: text=\"" + kSuccessText + L"\"").size());
+                ASSERT_GT(politeFile.size(), 2 * total.size());
+                EXPECT_EQ(Utf16(total), politeFile.substr(politeFile.size() - 2 * total.size()));
+            } else {
+                EXPECT_TRUE(polite.Lines(L"box: ").empty());
+                const std::vector<std::wstring> pane = polite.Lines(L"pane: ");
+                ASSERT_EQ(1u, pane.size());
+                const std::wstring end = AsJournaled(total);
+                EXPECT_EQ(end, pane[0].substr(pane[0].size() - std::min(pane[0].size(), end.size())));
+            }
             DeleteFileW(temp.Path(L"out.txt").c_str());
             const HostRun busy = RunHost(output + strip + L" --busy-host");
             EXPECT_EQ(0u, busy.exitCode);
@@ -165,7 +200,7 @@ TEST_F(StandIn, OkWithNoDictionaryKeepsTheDialogOpen)
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(0u, boxes[0].find(L"box: text=\"" + kNoDictionaryText + L"\" caption=\""))
         << "the platform's caption";
-    EXPECT_NE(std::wstring::npos, boxes[0].find(L"\" icon=warning"));
+    EXPECT_NE(std::wstring::npos, boxes[0].find(L"\" icon=warning owner=dialog"));
     EXPECT_EQ(std::vector<std::wstring>{L"dialog: still open after OK"}, run.Lines(L"dialog: still"));
     EXPECT_EQ("(missing)", temp.Read(L"out.txt"));
     EXPECT_EQ(1u, run.exitCode) << "the export did not happen as asked";
