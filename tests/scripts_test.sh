@@ -221,8 +221,9 @@ check "a clean build elsewhere gives the same ZAQ.ZAQ bytes" clone_dll || tail -
 # says so, and the check of a second clean build above still holds it to its own bytes.
 readme_checksums=$(sed -n 's/^| .* | `\([^`]*\)` | `\([0-9a-f]\{64\}\)` |$/\1 \2/p' "$zaq_root/README.md")
 check "the README publishes a SHA-256 for a toolchain it names" test -n "$readme_checksums"
-compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$zaq_root/build/CMakeCache.txt")
-version=$("$compiler" -dumpversion)
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$zaq_root"/build/CMakeFiles/*/CMakeCXXCompiler.cmake | head -n 1)
+version=$("$compiler" -dumpversion 2>/dev/null)
+check "the 32-bit build's compiler tells its version" test -n "$version"
 published=$(awk -v v="$version" '$1 == v { print $2 }' <<<"$readme_checksums")
 if [ -n "$published" ]; then
   check "the README gives the built ZAQ.ZAQ's SHA-256 for $version" \
