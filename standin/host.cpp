@@ -93,17 +93,11 @@ void FillHostTables(DWORD dataLength, DWORD functionLength)
         ContractAddress(reinterpret_cast<void*>(&StripTags), L"a host procedure");
 }
 
-bool CreateHostWindows(HINSTANCE instance)
-{
-    WNDCLASSEXW windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = MainProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kMainClass;
-    if (!RegisterClassExW(&windowClass)) return false;
+namespace {
 
+// The main window with its status line and panes, for the one class registered at start.
+bool MakeHostWindows(HINSTANCE instance)
+{
     TheHost.mainWindow =
         CreateWindowExW(0, kMainClass, L"Словарь — стенд для плагина ZAQ.ZAQ", WS_OVERLAPPEDWINDOW,
                         CW_USEDEFAULT, CW_USEDEFAULT, 900, 600, nullptr, CreateMainMenu(), instance, nullptr);
@@ -120,6 +114,35 @@ bool CreateHostWindows(HINSTANCE instance)
     }
     SendMessageW(TheHost.panes[1], WM_SETTEXT, 0, LPARAM(L"Меню «Плагин» запускает ZAQ.ZAQ."));
     Layout(TheHost.mainWindow);
+    return true;
+}
+
+}  // namespace
+
+bool CreateHostWindows(HINSTANCE instance)
+{
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = MainProc;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kMainClass;
+    if (!RegisterClassExW(&windowClass)) return false;
+    return MakeHostWindows(instance);
+}
+
+bool ReplaceHostWindows()
+{
+    const HWND old = TheHost.mainWindow;
+    if (!MakeHostWindows(GetModuleHandleW(nullptr))) return false;
+    mainWindowVariable = ContractHandle(TheHost.mainWindow, L"the main window");
+    statusWindowVariable = ContractHandle(TheHost.statusWindow, L"the status window");
+    for (int i = 0; i < 3; ++i) paneVariables[i] = ContractHandle(TheHost.panes[i], L"a pane");
+    // Its own close handling must not end the host's message loop: taken out of its class first.
+    SetWindowLongPtrW(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    DestroyWindow(old);
+    ShowWindow(TheHost.mainWindow, SW_SHOWNORMAL);
     return true;
 }
 

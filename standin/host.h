@@ -36,6 +36,12 @@ void FillHostTables(DWORD dataLength, DWORD functionLength);
 // Creates the main window with its status line and panes; false when that fails.
 bool CreateHostWindows(HINSTANCE instance);
 
+// Makes a new main window with its status line and panes, points the host's window variables at
+// them and destroys the old ones, as a host may between two calls of the plug-in; false when the
+// new windows cannot be made. The journal follows the new status line once JournalStatusLine is
+// called again.
+bool ReplaceHostWindows();
+
 // Reports every text the status line is given to the journal.
 void JournalStatusLine();
 

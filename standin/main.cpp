@@ -9,6 +9,7 @@
 #include "dictionary.h"
 #include "driver.h"
 #include "faults.h"
+#include "guard_pages.h"
 #include "host.h"
 #include "journal.h"
 #include "measure.h"
@@ -22,8 +23,9 @@ const WCHAR kUsage[] =
     L"               [--screenshot PNG] [--timeout SECONDS] [--empty] [--synthetic N]\n"
     L"               [--measure | --measure-calls] [--copy-floor] [--faults] [--fail FUNCTION:N]\n"
     L"               [--data-length N] [--function-length N] [--zero-word N] [--read-buffer-limit BYTES]\n"
-    L"               [--read-buffer-bound BYTES]\n"
+    L"               [--read-buffer-bound BYTES] [--guard-pages end|start]\n"
     L"               [--busy-host] [--call-again fill|strip|status|timer|box] [--article-file PATH]\n"
+    L"               [--new-windows]\n"
     L"               [--next RUN-OPTIONS]...";
 
 struct Options {
@@ -41,6 +43,8 @@ struct Options {
     DWORD readBufferLimit = 0;
     bool boundReadBuffer = false;  // --read-buffer-bound: a fixed bound, through the benchmark's plug-in
     DWORD readBufferBound = 0;
+    bool guardPages = false;  // --guard-pages: each of the plug-in's regions against a no-access page
+    GuardSide guardSide = GuardSide::End;
     bool busyHost = false;  // --busy-host: the host reads its article files between the plug-in's calls
     CallAgainPoint callAgain = CallAgainPoint::Never;  // --call-again: where the host calls the plug-in again
     bool automated = false;
@@ -83,6 +87,8 @@ bool ParseOptions(Options& options)
             options.faults = true;
         } else if (name == L"--next") {
             options.runs.emplace_back();
+        } else if (name == L"--new-windows") {
+            drive.newWindows = true;
         } else if (name == L"--strip-tags") {
             drive.stripTags = true;
         } else if (name == L"--cancel") {
@@ -123,6 +129,9 @@ bool ParseOptions(Options& options)
         } else if (name == L"--read-buffer-limit") {
             options.limitReadBuffer = true;
             options.readBufferLimit = DWORD(_wtoi(value.c_str())), ++i;
+        } else if (name == L"--guard-pages") {
+            options.guardPages = ParseGuardSide(value.c_str(), options.guardSide);
+            ok = options.guardPages, ++i;
         } else if (name == L"--read-buffer-bound") {
             options.boundReadBuffer = true;
             options.readBufferBound = DWORD(_wtoi(value.c_str())), ++i;
@@ -207,6 +216,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
     CallAgainAt(options.callAgain, options.runs);
     if (options.measure > 0 && options.faults) return Fail(L"--measure and fault injection do not mix");
     if (options.measure > 0) StartMeasuring(TheHost.plugin, options.measure == 2);
+    // Beneath the other probes, which chain to it: they see the regions it places.
+    if (options.guardPages) InstallGuardPages(TheHost.plugin, options.guardSide);
     if (options.faults) InstallFaultHooks(TheHost.plugin);
     if (options.limitReadBuffer) LimitReadBuffer(TheHost.plugin, options.readBufferLimit);
     if (options.boundReadBuffer && !BoundReadBuffer(TheHost.plugin, options.readBufferBound))
@@ -214,6 +225,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
     bool asAsked = true;
     for (const DriveOptions& drive : options.runs) {
         if (options.faults) ArmFault(drive.failFunction, drive.failCall);
+        if (drive.newWindows) {
+            if (!ReplaceHostWindows()) return Fail(L"cannot make the host's new windows");
+            JournalStatusLine();
+            Journal(L"host: new windows");
+        }
         StartDriving(drive);
         const INT_PTR result = CallPlugin();
         asAsked = StopDriving() && result == 0 && asAsked;

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "output_bytes.h"
 #include "plugin_texts.h"
 #include "standin_run.h"
@@ -97,6 +99,29 @@ TEST_F(StandIn, ANameWithoutAFolderLandsInTheHostsCurrentFolder)
                   run.Lines(L"box: "));
         EXPECT_EQ(ExpectedFile(L"X", sorted, 3), temp.Read(name));
     }
+}
+
+// The host's windows are read through its variables at every call: after a host has made new
+// ones between two calls, the second run's dialog, status line and box are in the new ones.
+TEST_F(StandIn, ASecondCallFollowsTheHostsNewWindows)
+{
+    const HostRun run = RunHost(DictX() + L" --file " + temp.Quoted(L"out.txt") +
+                                L" --next --new-windows --file " + temp.Quoted(L"second.txt"));
+    EXPECT_EQ(0u, run.exitCode);
+    const auto replaced = std::find(run.journal.begin(), run.journal.end(), L"host: new windows");
+    ASSERT_NE(run.journal.end(), replaced);
+    std::vector<std::wstring> seen;
+    for (auto line = replaced + 1; line != run.journal.end(); ++line) {
+        if (line->compare(0, 7, L"status:") == 0 || line->compare(0, 4, L"box:") == 0) seen.push_back(*line);
+        if (line->compare(0, 15, L"dialog: caption") == 0) seen.push_back(line->substr(line->rfind(L' ')));
+    }
+    EXPECT_EQ(
+        (std::vector<std::wstring>{L" owner=main", L"status: " + kSortingText, L"status: " + kWritingText,
+                                   L"box: text=\"" + kSuccessText + L"\" caption=\"" +
+                                       Escaped(temp.Path(L"second.txt")) + L"\" icon=none owner=main",
+                                   L"status: "}),
+        seen);
+    EXPECT_EQ(ExpectedFile(L"X", sorted, 3), temp.Read(L"second.txt"));
 }
 
 TEST_F(StandIn, TagsAreRemovedOnlyWhenAsked)
