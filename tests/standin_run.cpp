@@ -44,6 +44,10 @@ bool StartHost(const std::wstring& arguments, const std::wstring& folder, HANDLE
     startup.hStdError = writeEnd;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     std::wstring commandLine = L"\"" + BuildFolder() + L"\\standin.exe\" --auto --timeout 120 " + arguments;
+    // A test program asked for guard pages asks the host for them too.
+    WCHAR side[8];
+    const DWORD sideUnits = GetEnvironmentVariableW(L"ZAQ_GUARD_PAGES", side, 8);
+    if (sideUnits > 0 && sideUnits < 8) commandLine += L" --guard-pages " + std::wstring(side);
     return CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                           folder.empty() ? nullptr : folder.c_str(), &startup, &process) != FALSE;
 }
