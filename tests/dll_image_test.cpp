@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "plugin_texts.h"
-#include "resources/resource_ids.h"
 #include "standin_run.h"
 #include "zaq_version.h"
 
@@ -109,7 +108,8 @@ TEST(DllImage, DialogTemplateIsExactlyTheOneDesigned)
     EXPECT_EQ(0u, reader.Dword());  // extended style
     const WORD items = reader.Word();
     EXPECT_EQ(9, items);
-    const short dialogRect[] = {RECT_EXPORT};
+    // The designed places, in dialog units, typed here apart from the template's own copy.
+    const short dialogRect[] = {0, 0, 263, 77};
     for (short unit : dialogRect) EXPECT_EQ(unit, reader.Short());
     EXPECT_EQ(L"", reader.NameOrOrdinal());  // menu
     EXPECT_EQ(L"", reader.NameOrOrdinal());  // class
@@ -119,20 +119,20 @@ TEST(DllImage, DialogTemplateIsExactlyTheOneDesigned)
 
     const DWORD child = WS_CHILD, shown = WS_CHILD | WS_VISIBLE;
     const Item expected[] = {
-        {1002, L"#130", L"Вывести статьи из словаря", shown | SS_RIGHT, 0, {RECT_DICTIONARY_LABEL}},
-        {1003, L"#133", L"", shown | WS_TABSTOP | CBS_DROPDOWNLIST, 0, {RECT_DICTIONARY_LIST}},
-        {1007, L"#128", L"в окно", child | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, {RECT_TO_WINDOW}},
-        {1008, L"#128", L"в файл", shown | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, {RECT_TO_FILE}},
-        {1009, L"#133", L"", child | WS_TABSTOP | CBS_DROPDOWNLIST, 0, {RECT_TARGET_LIST}},
+        {1002, L"#130", L"Вывести статьи из словаря", shown | SS_RIGHT, 0, {33, 7, 103, 11}},
+        {1003, L"#133", L"", shown | WS_TABSTOP | CBS_DROPDOWNLIST, 0, {143, 5, 112, 100}},
+        {1007, L"#128", L"в окно", child | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, {5, 58, 49, 13}},
+        {1008, L"#128", L"в файл", shown | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, {5, 39, 49, 13}},
+        {1009, L"#133", L"", child | WS_TABSTOP | CBS_DROPDOWNLIST, 0, {55, 58, 79, 100}},
         {1010,
          L"#129",
          L"sortsize.txt",
          shown | WS_TABSTOP | ES_AUTOHSCROLL,
          WS_EX_CLIENTEDGE,
-         {RECT_FILE_NAME}},
-        {2, L"#128", L"Отмена", shown | WS_TABSTOP | BS_PUSHBUTTON, 0, {RECT_CANCEL}},
-        {1, L"#128", L"\u041E\u041A", shown | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {RECT_OK}},
-        {1011, L"#128", L"Удалить тэги", shown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {RECT_STRIP_TAGS}},
+         {55, 39, 199, 14}},
+        {2, L"#128", L"Отмена", shown | WS_TABSTOP | BS_PUSHBUTTON, 0, {143, 58, 53, 15}},
+        {1, L"#128", L"\u041E\u041A", shown | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {203, 58, 53, 15}},
+        {1011, L"#128", L"Удалить тэги", shown | WS_TABSTOP | BS_AUTOCHECKBOX, 0, {56, 23, 197, 11}},
     };
     for (WORD i = 0; i < items && i < 9; ++i) {
         const Item& want = expected[i];
