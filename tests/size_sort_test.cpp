@@ -10,6 +10,7 @@
 #include "export/exchange_sort.h"
 #include "export/fast_size_sort.h"
 #include "export/size_order.h"
+#include "region_watch.h"
 #include "state/module_state.h"
 
 namespace {
@@ -283,6 +284,44 @@ TEST(SizeSort, BatchesAreAsLargeAsTheHostCanSpare)
         }
         EXPECT_EQ(c.batch, batch) << "at most " << c.largest << " bytes";
         EXPECT_EQ(expected, Offsets(spans)) << "at most " << c.largest << " bytes";
+    }
+}
+
+// The fast path serves wherever its scratch can be had, and asks for nothing more; without it,
+// the exchange sort up to 2,048 articles and the batched path beyond. Every way gives the
+// exchange sort's order.
+TEST(SizeSort, EachWayServesTheListsItIsFor)
+{
+    struct Case {
+        uint32_t count;
+        bool scratchToSpare;
+        SortWay way;
+    };
+    std::mt19937 random(17);
+    for (const Case c : {Case{1, true, SortWay::AlreadyInOrder}, Case{3, true, SortWay::Fast},
+                         Case{2049, true, SortWay::Fast}, Case{2, false, SortWay::Exchange},
+                         Case{2048, false, SortWay::Exchange}, Case{2049, false, SortWay::Batched}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " articles, the fast path's scratch "
+                                        << (c.scratchToSpare ? "to spare" : "refused"));
+        std::vector<uint32_t> sizes;
+        for (uint32_t i = 0; i < c.count; ++i) sizes.push_back(random() % 40);
+        std::vector<ArticleSpan> expected = SpansOfSizes(sizes), spans = SpansOfSizes(sizes);
+        ExchangeSortBySize(expected.data(), c.count);
+        SortWay way;
+        std::vector<RegionWatch::Ask> asked;
+        {
+            const CrowdedAddressSpace space(c.scratchToSpare ? SIZE_T(-1)
+                                                             : FastSortScratchBytes(c.count) - 1);
+            const RegionWatch regions;
+            way = SortSpansBySize(spans.data(), c.count);
+            asked = RegionWatch::Asked();
+        }
+        EXPECT_EQ(int(c.way), int(way));
+        EXPECT_EQ(Offsets(expected), Offsets(spans));
+        if (c.way == SortWay::Fast) {
+            ASSERT_EQ(1u, asked.size());
+            EXPECT_EQ(FastSortScratchBytes(c.count), asked[0].bytes);
+        }
     }
 }
 

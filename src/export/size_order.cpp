@@ -14,22 +14,23 @@ constexpr DWORD kExchangeSortMost = 2048;
 
 }  // namespace
 
-void SortSpansBySize(ArticleSpan* spans, DWORD count)
+SortWay SortSpansBySize(ArticleSpan* spans, DWORD count)
 {
-    if (count < 2) return;
+    if (count < 2) return SortWay::AlreadyInOrder;
     const DWORD scratchBytes = FastSortScratchBytes(count);
     void* scratch =
         scratchBytes == 0 ? nullptr : VirtualAlloc(nullptr, scratchBytes, MEM_COMMIT, PAGE_READWRITE);
+    if (scratch == nullptr && count <= kExchangeSortMost) {
+        ExchangeSortBySize(spans, count);
+        return SortWay::Exchange;
+    }
     if (scratch == nullptr) {
-        if (count <= kExchangeSortMost) {
-            ExchangeSortBySize(spans, count);
-        } else {
-            BatchedSortInLargestArea(spans, count);
-        }
-        return;
+        BatchedSortInLargestArea(spans, count);  // the batch it used matters to its own tests only
+        return SortWay::Batched;
     }
     FastSortBySize(spans, count, scratch);
     VirtualFree(scratch, 0, MEM_RELEASE);  // cannot fail for a region this call reserved
+    return SortWay::Fast;
 }
 
 SizeOrder BuildSizeOrder(const BYTE* record)
@@ -43,6 +44,6 @@ SizeOrder BuildSizeOrder(const BYTE* record)
     if (memory == nullptr) return order;
     order.List = static_cast<ArticleSpan*>(memory);
     fill(record, order.List);
-    SortSpansBySize(order.List, order.Count);
+    SortSpansBySize(order.List, order.Count);  // every way gives the same order
     return order;
 }
