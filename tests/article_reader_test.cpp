@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "crowded_address_space.h"
 #include "export/article_reader.h"
 #include "export/exchange_sort.h"
 #include "export/read_buffer_plan.h"
@@ -182,6 +183,39 @@ TEST_F(ArticleReader, ATagRemoverThatLengthensTheTextTouchesNoOtherArticle)
             EXPECT_TRUE(SameOutput(c.expected, host.ReadOutput(L"out.txt")));
             EXPECT_EQ(std::vector<std::wstring>{c.box}, Texts(run));
         }
+    }
+}
+
+// A host with little address space free gets a read buffer of at most a quarter of it, and the
+// same file as a roomy host. The largest region any part of the run takes is the read buffer,
+// but for the write block of 1 MiB.
+TEST_F(ArticleReader, TheReadBufferTakesAtMostAQuarterOfTheHostsFreeSpace)
+{
+    std::vector<std::string> articles;
+    for (int i = 0; i < 600; ++i) articles.push_back(Letters(4000 + i));
+    host.SetArticles(articles);
+    std::string roomy;
+    for (const DWORDLONG free : {DWORDLONG(1) << 40, DWORDLONG(16) << 20, DWORDLONG(8) << 20}) {
+        SCOPED_TRACE(testing::Message() << (free >> 20) << " MiB free");
+        RunRecord run;
+        {
+            const CrowdedAddressSpace space(SIZE_T(-1), free);
+            run = host.Run({FileSink, false, L"out.txt"});
+        }
+        SIZE_T largest = 0;
+        for (const RegionWatch::Ask& ask : run.asked) {
+            if (ask.granted) largest = std::max(largest, ask.bytes);
+        }
+        const SIZE_T wholeList = 600 * 8000;
+        if (free > (DWORDLONG(1) << 30)) {
+            EXPECT_GT(largest, wholeList) << "the whole list in one fill";
+            roomy = host.ReadOutput(L"out.txt");
+            continue;
+        }
+        EXPECT_LE(largest, free / 4);
+        EXPECT_GT(largest, free / 8) << "no smaller than the bound's power of two";
+        EXPECT_TRUE(SameOutput(roomy, host.ReadOutput(L"out.txt")));
+        EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(run));
     }
 }
 

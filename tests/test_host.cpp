@@ -14,7 +14,6 @@
 #include "export/run_export.h"
 #include "host/host_tables.h"
 #include "host_procedures.h"
-#include "region_watch.h"
 
 namespace {
 
@@ -251,6 +250,7 @@ RunRecord TestHost::Run(const ExportChoice& choice)
         const RegionWatch regions;
         const PastTextBuffer past;
         RunExport(dialog_, dictionary.data());
+        run.asked = RegionWatch::Asked();
         EXPECT_TRUE(past.Intact()) << "a unit was written past TextBuffer";
     }
     KillTimer(nullptr, timer);

@@ -11,6 +11,7 @@
 #include "host/article_span.h"
 #include "output/output_sink.h"
 #include "output_bytes.h"
+#include "region_watch.h"
 #include "temp_folder.h"
 
 // What the host saw during one export run.
@@ -22,9 +23,10 @@ struct RunRecord {
     int fillCalls = 0;
     int stripCalls = 0;
     bool dialogEnabledDuringRun = false;
-    bool readBufferAtStrip = false;      // the run held a read buffer when StripTags was called
-    size_t regionsAtBox = 0;             // the most regions the plug-in held while a message box was up
-    bool outputSharedDuringRun = false;  // the output file could be opened at a StripTags call
+    bool readBufferAtStrip = false;       // the run held a read buffer when StripTags was called
+    size_t regionsAtBox = 0;              // the most regions the plug-in held while a message box was up
+    std::vector<RegionWatch::Ask> asked;  // every region the plug-in asked for, in order
+    bool outputSharedDuringRun = false;   // the output file could be opened at a StripTags call
 };
 
 // The texts of the message boxes a run showed, in order.
