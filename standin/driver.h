@@ -15,6 +15,7 @@ struct DriveOptions {
     std::wstring screenshot;    // PNG of the dialog as it appeared, when set
     std::wstring failFunction;  // fault injection: this call of this function fails
     DWORD failCall = 0;
+    bool failOnward = false;          // and every call of it after that one
     void (*beforePress)() = nullptr;  // called from the timer once the dialog is filled in
     void (*whileBoxUp)() = nullptr;   // called from the timer while each message box is up
 };

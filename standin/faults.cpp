@@ -24,7 +24,8 @@ const WCHAR* const kNames[kWatched] = {L"CreateFileW", L"WriteFile",    L"ReadFi
 DWORD calls[kWatched];
 int armedFunction = -1;
 DWORD armedCall;
-bool injected;
+bool armedOnward;  // every call from armedCall on fails, not that one alone
+DWORD injected;    // calls failed in this run
 std::set<HANDLE> openFiles;
 std::set<void*> heldRegions;
 
@@ -40,8 +41,9 @@ decltype(&VirtualFree) realVirtualFree;
 bool Fails(Watched function, DWORD error)
 {
     ++calls[function];
-    if (function != armedFunction || calls[function] != armedCall) return false;
-    injected = true;
+    if (function != armedFunction || calls[function] < armedCall) return false;
+    if (!armedOnward && calls[function] != armedCall) return false;
+    ++injected;
     SetLastError(error);
     return true;
 }
@@ -126,12 +128,13 @@ bool IsWatched(const std::wstring& function)
     return false;
 }
 
-bool ArmFault(const std::wstring& function, DWORD call)
+bool ArmFault(const std::wstring& function, DWORD call, bool onward)
 {
     for (DWORD& count : calls) count = 0;
-    injected = false;
+    injected = 0;
     armedFunction = -1;
     armedCall = call;
+    armedOnward = onward;
     for (int i = 0; i < kWatched; ++i) {
         if (function == kNames[i]) armedFunction = i;
     }
@@ -144,7 +147,8 @@ void JournalFaults()
     for (int i = 0; i < kWatched; ++i)
         line += L" " + std::wstring(kNames[i]) + L"=" + std::to_wstring(calls[i]);
     line += L" injected=";
-    line += injected ? kNames[armedFunction] + (L"#" + std::to_wstring(armedCall)) : L"none";
+    line += injected == 0 ? L"none" : kNames[armedFunction] + (L"#" + std::to_wstring(armedCall));
+    if (injected > 0 && armedOnward) line += L"+ failed=" + std::to_wstring(injected);
     Journal(line);
     Journal(L"leaks: handles=" + std::to_wstring(openFiles.size()) + L" regions=" +
             std::to_wstring(heldRegions.size()));

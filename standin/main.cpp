@@ -22,6 +22,7 @@ const WCHAR kUsage[] =
     L"               [--pane dictionary|text|translation] [--cancel | --escape | --close]\n"
     L"               [--screenshot PNG] [--timeout SECONDS] [--empty] [--synthetic N]\n"
     L"               [--measure | --measure-calls] [--copy-floor] [--faults] [--fail FUNCTION:N]\n"
+    L"               [--fail-from FUNCTION:N]\n"
     L"               [--data-length N] [--function-length N] [--zero-word N] [--read-buffer-limit BYTES]\n"
     L"               [--read-buffer-bound BYTES] [--guard-pages end|start]\n"
     L"               [--busy-host] [--call-again fill|strip|status|timer|box] [--article-file PATH]\n"
@@ -113,7 +114,8 @@ bool ParseOptions(Options& options)
             drive.fileName = value, ++i;
         } else if (name == L"--screenshot") {
             drive.screenshot = value, ++i;
-        } else if (name == L"--fail") {
+        } else if (name == L"--fail" || name == L"--fail-from") {
+            drive.failOnward = name == L"--fail-from";
             const size_t colon = value.find(L':');
             drive.failFunction = value.substr(0, colon);
             drive.failCall = colon == std::wstring::npos ? 0 : DWORD(_wtoi(value.c_str() + colon + 1));
@@ -224,7 +226,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
         return Fail(L"--read-buffer-bound needs the benchmarks' build of the plug-in, bench/ZAQ.ZAQ");
     bool asAsked = true;
     for (const DriveOptions& drive : options.runs) {
-        if (options.faults) ArmFault(drive.failFunction, drive.failCall);
+        if (options.faults) ArmFault(drive.failFunction, drive.failCall, drive.failOnward);
         if (drive.newWindows) {
             if (!ReplaceHostWindows()) return Fail(L"cannot make the host's new windows");
             JournalStatusLine();

@@ -44,7 +44,8 @@ bool SaveWindowPng(HWND window, const std::wstring& path)
     HGDIOBJ previous = SelectObject(memory, bitmap);
     // Painted now, children and frame, and read from the window's own pixels rather than from the
     // screen, which may not show yet what the controls were just set to.
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HDC source = GetWindowDC(window);
     const bool copied = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
     ReleaseDC(window, source);

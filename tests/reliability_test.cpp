@@ -57,8 +57,10 @@ protected:
     }
 
     // Fails every call of each watched function of one export in turn, each in a run of its own
-    // within one host process, and checks what the user is shown.
-    void FailEveryCallInTurn(const std::wstring& hostOptions);
+    // within one host process, and checks what the user is shown. With onward, every call of the
+    // function from that one on fails, as on a disk that stays full or a file that stays
+    // unreadable, and each kind of fault must leave what it should on disk.
+    void FailEveryCallInTurn(const std::wstring& hostOptions, bool onward = false);
 
     TempFolder temp;
 };
@@ -79,7 +81,36 @@ TEST_F(Reliability, EverySystemCallOfARunFailedInTurn)
     }
 }
 
-void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions)
+// What a fault that lasts leaves: a disk that stays full, the blocks written before it and the
+// error; a file that stays unreadable or unseekable, the whole file with the articles' missing
+// bytes and the warning; memory that stays short, the same file by way of every step-down (no
+// read buffer, the static sort area) once the span list was had, else the header alone.
+void CheckWhatALastingFaultLeaves(const std::wstring& fault, const PluginRun& run, const std::string& file,
+                                  const std::string& cleanFile)
+{
+    const std::string header = cleanFile.substr(0, cleanFile.find(Utf16(L":\r\n\r\n")) + 10);
+    const std::string total = Utf16(kTotalText + L"40");
+    const bool endsWithTotal =
+        file.size() >= total.size() && file.compare(file.size() - total.size(), total.size(), total) == 0;
+    if (fault.compare(0, 10, L"WriteFile#") == 0) {
+        EXPECT_EQ(1u, run.Count(L"box: text=\"" + kWriteErrorText + L"\""));
+        EXPECT_LT(file.size(), cleanFile.size());
+        EXPECT_EQ(0, cleanFile.compare(0, file.size(), file)) << "the blocks before the fault, as written";
+    } else if (fault.compare(0, 9, L"ReadFile#") == 0 || fault.compare(0, 15, L"SetFilePointer#") == 0) {
+        EXPECT_EQ(1u, run.Count(L"box: text=\"" + kIncompleteText + L"\""));
+        EXPECT_TRUE(endsWithTotal) << "every article handed on, each as far as it was read";
+    } else if (fault.compare(0, 13, L"VirtualAlloc#") == 0 && run.Count(kNoListText) > 0) {
+        EXPECT_EQ(header, file) << "the byte-order mark and the header, no total";
+    } else if (fault.compare(0, 13, L"VirtualAlloc#") == 0) {
+        EXPECT_EQ(1u, run.Count(kSuccessBox));
+        EXPECT_TRUE(SameOutput(cleanFile, file));
+    } else if (fault.compare(0, 12, L"CreateFileW#") == 0) {
+        EXPECT_EQ(1u, run.Count(L"box: text=\"" + kWriteErrorText + L"\""));
+        EXPECT_EQ("(missing)", file) << "no file";
+    }
+}
+
+void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions, bool onward)
 {
     const HostRun clean = RunHost(hostOptions + L" --faults --file " + temp.Quoted(L"clean.txt"));
     ASSERT_EQ(0u, clean.exitCode);
@@ -97,10 +128,12 @@ void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions)
         const int calls = _wtoi(cleanRuns[0].Value(function).c_str());
         EXPECT_GT(calls, 0) << function;
         for (int k = 1; k <= calls; ++k) {
-            const std::wstring fault = std::wstring(function) + L"#" + std::to_wstring(k);
+            const std::wstring fault =
+                std::wstring(function) + L"#" + std::to_wstring(k) + (onward ? L"+" : L"");
             planned.push_back(fault);
-            arguments += L" --next --fail " + std::wstring(function) + L":" + std::to_wstring(k) +
-                         L" --file " + temp.Quoted(L"out" + std::to_wstring(planned.size()) + L".txt");
+            arguments += (onward ? L" --next --fail-from " : L" --next --fail ") + std::wstring(function) +
+                         L":" + std::to_wstring(k) + L" --file " +
+                         temp.Quoted(L"out" + std::to_wstring(planned.size()) + L".txt");
         }
     }
     EXPECT_GE(_wtoi(cleanRuns[0].Value(L"WriteFile").c_str()), 2);
@@ -123,8 +156,49 @@ void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions)
             EXPECT_TRUE(SameOutput(cleanFile, file)) << "success only when nothing was lost";
         }
         EXPECT_EQ(1u, run.Count(L"leaks: handles=0 regions=0"));
+        if (onward) CheckWhatALastingFaultLeaves(fault, run, file, cleanFile);
     }
     std::wcout << planned.size() << L" fault cases run" << std::endl;
+}
+
+TEST_F(Reliability, FaultsThatLastFromEachCallOn)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(std::string(15000 + (i * 37) % 976, char('a' + i % 26)) + "\n");
+    FailEveryCallInTurn(WriteDictd(L"L", entries), true);
+}
+
+// Memory that stays short once the span list is had: the sort falls back from its scratch and
+// its batch areas to its static area, the reader to one read per article, and the file is the
+// same. Memory short for the write block alone leaves the static write buffer to write it.
+TEST_F(Reliability, MemoryThatStaysShortStepsDownToEveryFloor)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < 10000; ++i)
+        entries.push_back(std::string(5 + (i * 7919) % 36, char('a' + i % 26)) + "\n");
+    const HostRun host =
+        RunHost(WriteDictd(L"F", entries) + L" --faults --file " + temp.Quoted(L"clean.txt") +
+                L" --next --fail-from VirtualAlloc:3 --file " + temp.Quoted(L"floor.txt") +
+                L" --next --fail VirtualAlloc:1 --file " + temp.Quoted(L"static.txt"));
+    EXPECT_EQ(0u, host.exitCode);
+    const std::vector<PluginRun> runs = SplitRuns(host);
+    ASSERT_EQ(3u, runs.size());
+    const std::string clean = temp.Read(L"clean.txt");
+    for (const PluginRun& run : runs) {
+        SCOPED_TRACE(run.Value(L"injected"));
+        EXPECT_EQ(1u, run.Count(kSuccessBox));
+        EXPECT_EQ(1u, run.Count(L"leaks: handles=0 regions=0"));
+    }
+    EXPECT_TRUE(SameOutput(clean, temp.Read(L"floor.txt")));
+    EXPECT_TRUE(SameOutput(clean, temp.Read(L"static.txt")));
+    EXPECT_LT(_wtoi(runs[0].Value(L"ReadFile").c_str()), 100)
+        << "the clean run reads through its read buffer";
+    EXPECT_EQ(L"10000", runs[1].Value(L"ReadFile")) << "no read buffer: one read per article";
+    EXPECT_GE(_wtoi(runs[1].Value(L"failed").c_str()), 3)
+        << "the scratch, a batch area and a read buffer refused";
+    EXPECT_GT(_wtoi(runs[2].Value(L"WriteFile").c_str()), _wtoi(runs[0].Value(L"WriteFile").c_str()))
+        << "the static buffer writes in smaller blocks";
 }
 
 TEST_F(Reliability, ARealFullDiskGivesOneErrorAndNoSuccess)
