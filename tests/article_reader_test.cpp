@@ -299,6 +299,7 @@ TEST_F(ArticleReader, OneReadForEachRunOfNeighbours)
     host.spans = {{0, 40}, {200, 42}, {60000, 44}, {60100, 46}};
     host.count = 4;
     for (bool strip : {false, true}) {
+        SCOPED_TRACE(strip ? "tags removed" : "tags kept");
         const RunRecord run = host.Run({FileSink, strip, L"out.txt"});
         EXPECT_TRUE(ReadEachAlone(file, host.spans).file == host.ReadOutput(L"out.txt"));
         EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(run));

@@ -25,6 +25,7 @@ TEST(CaptureHostTables, CopiesWordsTwoToLengthMinusOne)
     };
     const Case cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {9, 7}, {19, 17}, {20, 18}, {21, 18}, {100, 18}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "length " << c.length);
         // An earlier, full capture must leave nothing behind.
         std::vector<DWORD> full = Table(20, 0x1000);
         full[3] = full[4] = 0;

@@ -253,6 +253,7 @@ TEST(SizeSort, NamedOrders)
         {{0xFFFFFFFFu, 0, 0x80000000u}, {1, 2, 0}},  // sizes compare unsigned
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.sizes));
         std::vector<ArticleSpan> reference = SpansOfSizes(c.sizes);
         ExchangeSortBySize(reference.data(), uint32_t(reference.size()));
         EXPECT_EQ(c.order, Offsets(reference));
@@ -367,6 +368,7 @@ TEST_F(BuildSizeOrderTest, CountsAndLists)
         {0x20000000u, {}, false, {}},  // count x 8 does not fit in 32 bits
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count);
         hostSizes = c.sizes;
         const std::vector<BYTE> record = EncodeDictionaryRecord(L"X", c.count, 0);
         const SizeOrder order = BuildSizeOrder(record.data());
