@@ -81,8 +81,11 @@ TEST_F(ExportRun, TagRemovalOnlyWhenChosen)
         {true, 2, {Utf16(L"к"), Utf16(L"жир")}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.strip ? "tags removed" : "tags kept");
         const RunRecord run = host.Run({FileSink, c.strip, L"out.txt"});
         EXPECT_EQ(c.stripCalls, run.stripCalls);
+        EXPECT_FALSE(run.outputSharedDuringRun)
+            << "the output file is held without sharing while it is written";
         EXPECT_EQ(std::vector<std::wstring>(c.stripCalls, kWritingText), run.statusAtStrip);
         EXPECT_EQ(ExpectedFile(L"X", c.articles, 2), host.ReadOutput(L"out.txt"));
     }
@@ -94,6 +97,7 @@ TEST_F(ExportRun, DictionaryCountsOfZeroAndOne)
         std::vector<std::string> articles;
     };
     for (const Case& c : {Case{{}}, Case{{a4}}}) {
+        SCOPED_TRACE(testing::Message() << c.articles.size() << " articles");
         host.SetArticles(c.articles);
         const RunRecord run = host.Run({FileSink, false, L"out.txt"});
         EXPECT_EQ(ExpectedFile(L"X", c.articles, DWORD(c.articles.size())), host.ReadOutput(L"out.txt"));
