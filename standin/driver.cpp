@@ -63,6 +63,20 @@ void Click(HWND dialog, int id)
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
 }
 
+// What a person's clicking, typing and tabbing about makes the controls tell the dialog, short of
+// a click on a button: every notification code up to 10 from every control, OK and Отмена too.
+// None of them may start a run, close the dialog or change its choices.
+void SendEveryNotification(HWND dialog)
+{
+    for (int id : {IDOK, IDCANCEL, IDC_DICTIONARY_LABEL, IDC_DICTIONARY_LIST, IDC_TO_WINDOW, IDC_TO_FILE,
+                   IDC_TARGET_LIST, IDC_FILE_NAME, IDC_STRIP_TAGS}) {
+        for (WORD code = 1; code <= 10; ++code)
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(dialog, id)));
+    }
+    Journal(L"dialog: notifications sent");
+    JournalDialog(dialog);
+}
+
 void DriveDialog(HWND dialog)
 {
     exportDialog = dialog;
@@ -83,6 +97,7 @@ void DriveDialog(HWND dialog)
     if (!options.screenshot.empty()) {
         if (!SaveWindowPng(dialog, options.screenshot)) Journal(L"error: cannot save the screenshot");
     }
+    if (options.notifyAll) SendEveryNotification(dialog);
     if (options.beforePress != nullptr) options.beforePress();
     switch (options.press) {
         case DriveOptions::Ok:

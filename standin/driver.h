@@ -11,6 +11,7 @@ struct DriveOptions {
     bool stripTags = false;
     int pane = -1;  // window mode into this pane (0 dictionary, 1 text, 2 translation); -1 file mode
     enum Press { Ok, Cancel, Escape, Close } press = Ok;
+    bool notifyAll = false;     // before pressing, every control sends the dialog every notification
     bool newWindows = false;    // the host makes new windows before this call
     std::wstring screenshot;    // PNG of the dialog as it appeared, when set
     std::wstring failFunction;  // fault injection: this call of this function fails

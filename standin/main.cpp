@@ -26,7 +26,7 @@ const WCHAR kUsage[] =
     L"               [--data-length N] [--function-length N] [--zero-word N] [--read-buffer-limit BYTES]\n"
     L"               [--read-buffer-bound BYTES] [--guard-pages end|start]\n"
     L"               [--busy-host] [--call-again fill|strip|status|timer|box] [--article-file PATH]\n"
-    L"               [--new-windows]\n"
+    L"               [--new-windows] [--notify-all]\n"
     L"               [--next RUN-OPTIONS]...";
 
 struct Options {
@@ -88,6 +88,8 @@ bool ParseOptions(Options& options)
             options.faults = true;
         } else if (name == L"--next") {
             options.runs.emplace_back();
+        } else if (name == L"--notify-all") {
+            drive.notifyAll = true;
         } else if (name == L"--new-windows") {
             drive.newWindows = true;
         } else if (name == L"--strip-tags") {

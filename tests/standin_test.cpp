@@ -124,9 +124,29 @@ TEST_F(StandIn, ASecondCallFollowsTheHostsNewWindows)
     EXPECT_EQ(ExpectedFile(L"X", sorted, 3), temp.Read(L"second.txt"));
 }
 
+// Only a click on OK starts the run: every other notification of every control, OK's and
+// Отмена's included, leaves the dialog open with its choices and starts nothing.
+TEST_F(StandIn, NotificationsDoNothingUntilOk)
+{
+    const HostRun run = RunHost(DictX() + L" --strip-tags --notify-all --file " + temp.Quoted(L"out.txt"));
+    EXPECT_EQ(0u, run.exitCode);
+    const auto sent = std::find(run.journal.begin(), run.journal.end(), L"dialog: notifications sent");
+    ASSERT_NE(run.journal.end(), sent);
+    ASSERT_NE(run.journal.end(), sent + 1);
+    EXPECT_NE(std::wstring::npos,
+              sent[1].find(L"file=\"" + temp.Path(L"out.txt") + L"\" to-file=1 to-window=0 strip-tags=1"))
+        << "the choices as they were";
+    EXPECT_TRUE(std::none_of(run.journal.begin(), sent, [](const std::wstring& line) {
+        return line.compare(0, 7, L"status:") == 0 || line.compare(0, 4, L"box:") == 0;
+    })) << "nothing ran before";
+    EXPECT_EQ(1u, run.Lines(L"box: text=\"" + kSuccessText).size());
+    EXPECT_NE("(missing)", temp.Read(L"out.txt"));
+}
+
 TEST_F(StandIn, TagsAreRemovedOnlyWhenAsked)
 {
     for (bool strip : {false, true}) {
+        SCOPED_TRACE(strip ? "tags removed" : "tags kept");
         const HostRun run = RunHost(L"--file " + temp.Quoted(L"out.txt") + (strip ? L" --strip-tags" : L""));
         EXPECT_EQ(0u, run.exitCode);
         const std::string file = temp.Read(L"out.txt");
