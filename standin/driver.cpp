@@ -98,6 +98,10 @@ void DriveDialog(HWND dialog)
         if (!SaveWindowPng(dialog, options.screenshot)) Journal(L"error: cannot save the screenshot");
     }
     if (options.notifyAll) SendEveryNotification(dialog);
+    if (options.newPanesBeforeOk) {
+        ReplaceHostPanes();
+        Journal(L"host: new panes");
+    }
     if (options.beforePress != nullptr) options.beforePress();
     switch (options.press) {
         case DriveOptions::Ok:

@@ -16,10 +16,11 @@ enum Watched {
     kCloseHandle,
     kVirtualAlloc,
     kVirtualFree,
+    kDialogBox,
     kWatched
 };
-const WCHAR* const kNames[kWatched] = {L"CreateFileW", L"WriteFile",    L"ReadFile",   L"SetFilePointer",
-                                       L"CloseHandle", L"VirtualAlloc", L"VirtualFree"};
+const WCHAR* const kNames[kWatched] = {L"CreateFileW", L"WriteFile",    L"ReadFile",    L"SetFilePointer",
+                                       L"CloseHandle", L"VirtualAlloc", L"VirtualFree", L"DialogBoxParamW"};
 
 DWORD calls[kWatched];
 int armedFunction = -1;
@@ -36,6 +37,7 @@ decltype(&SetFilePointer) realSetFilePointer;
 decltype(&CloseHandle) realCloseHandle;
 decltype(&VirtualAlloc) realVirtualAlloc;
 decltype(&VirtualFree) realVirtualFree;
+decltype(&DialogBoxParamW) realDialogBoxParamW;
 
 // Counts a call; true when it is the one to fail, with the error it fails with set.
 bool Fails(Watched function, DWORD error)
@@ -107,6 +109,14 @@ BOOL WINAPI FaultyVirtualFree(LPVOID address, SIZE_T bytes, DWORD type)
     return freed;
 }
 
+// A dialog that cannot be created, as when the system is out of window resources.
+INT_PTR WINAPI FaultyDialogBoxParamW(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPROC procedure,
+                                     LPARAM parameter)
+{
+    if (Fails(kDialogBox, ERROR_NOT_ENOUGH_MEMORY)) return -1;
+    return realDialogBoxParamW(instance, name, owner, procedure, parameter);
+}
+
 }  // namespace
 
 void InstallFaultHooks(HMODULE plugin)
@@ -118,6 +128,7 @@ void InstallFaultHooks(HMODULE plugin)
     HookImportAs(plugin, "kernel32.dll", "CloseHandle", &FaultyCloseHandle, realCloseHandle);
     HookImportAs(plugin, "kernel32.dll", "VirtualAlloc", &FaultyVirtualAlloc, realVirtualAlloc);
     HookImportAs(plugin, "kernel32.dll", "VirtualFree", &FaultyVirtualFree, realVirtualFree);
+    HookImportAs(plugin, "user32.dll", "DialogBoxParamW", &FaultyDialogBoxParamW, realDialogBoxParamW);
 }
 
 bool IsWatched(const std::wstring& function)

@@ -7,7 +7,7 @@
 #include <string>
 
 // Redirects the plug-in's CreateFileW, WriteFile, ReadFile, SetFilePointer, CloseHandle,
-// VirtualAlloc and VirtualFree.
+// VirtualAlloc, VirtualFree and DialogBoxParamW.
 void InstallFaultHooks(HMODULE plugin);
 
 // True for a function whose calls can be failed.

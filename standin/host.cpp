@@ -146,6 +146,31 @@ bool ReplaceHostWindows()
     return true;
 }
 
+void ReplaceHostPanes()
+{
+    for (int i = 0; i < 3; ++i) {
+        const HWND old = TheHost.panes[i];
+        TheHost.panes[i] =
+            CreateWindowExW(GetWindowLongW(old, GWL_EXSTYLE), L"EDIT", L"", GetWindowLongW(old, GWL_STYLE), 0,
+                            0, 0, 0, TheHost.mainWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(TheHost.panes[i], EM_SETLIMITTEXT, 0, 0);
+        paneVariables[i] = ContractHandle(TheHost.panes[i], L"a pane");
+        DestroyWindow(old);
+    }
+    Layout(TheHost.mainWindow);
+}
+
+void PointMainWindowVariable(bool atADeadWindow)
+{
+    HWND window = TheHost.mainWindow;
+    if (atADeadWindow) {
+        window =
+            CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        DestroyWindow(window);
+    }
+    mainWindowVariable = ContractHandle(window, L"the main window");
+}
+
 void JournalStatusLine()
 {
     statusDefault = reinterpret_cast<WNDPROC>(

@@ -42,6 +42,14 @@ bool CreateHostWindows(HINSTANCE instance);
 // called again.
 bool ReplaceHostWindows();
 
+// Makes three new panes in place of the old ones, which it destroys, and points the host's pane
+// variables at them.
+void ReplaceHostPanes();
+
+// Points the host's main window variable at its main window, or at a window that no longer
+// exists, in whose place no dialog can be owned.
+void PointMainWindowVariable(bool atADeadWindow);
+
 // Reports every text the status line is given to the journal.
 void JournalStatusLine();
 

@@ -26,7 +26,7 @@ const WCHAR kUsage[] =
     L"               [--data-length N] [--function-length N] [--zero-word N] [--read-buffer-limit BYTES]\n"
     L"               [--read-buffer-bound BYTES] [--guard-pages end|start]\n"
     L"               [--busy-host] [--call-again fill|strip|status|timer|box] [--article-file PATH]\n"
-    L"               [--new-windows] [--notify-all]\n"
+    L"               [--new-windows] [--new-panes-before-ok] [--dead-main-window] [--notify-all]\n"
     L"               [--next RUN-OPTIONS]...";
 
 struct Options {
@@ -88,6 +88,10 @@ bool ParseOptions(Options& options)
             options.faults = true;
         } else if (name == L"--next") {
             options.runs.emplace_back();
+        } else if (name == L"--new-panes-before-ok") {
+            drive.newPanesBeforeOk = true;
+        } else if (name == L"--dead-main-window") {
+            drive.deadMainWindow = true;
         } else if (name == L"--notify-all") {
             drive.notifyAll = true;
         } else if (name == L"--new-windows") {
@@ -234,6 +238,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show)
             JournalStatusLine();
             Journal(L"host: new windows");
         }
+        PointMainWindowVariable(drive.deadMainWindow);
         StartDriving(drive);
         const INT_PTR result = CallPlugin();
         asAsked = StopDriving() && result == 0 && asAsked;

@@ -143,6 +143,37 @@ TEST_F(StandIn, NotificationsDoNothingUntilOk)
     EXPECT_NE("(missing)", temp.Read(L"out.txt"));
 }
 
+// The entry returns what the dialog box returns where the dialog cannot be had: -1 where it
+// cannot be created, 0 where the host's main window is gone (the platform's rule for an owner
+// that does not exist). Nothing is written, and the next call runs as ever.
+TEST_F(StandIn, NoDialogNoRunAndTheNextCallRuns)
+{
+    for (const WCHAR* way : {L"--fail DialogBoxParamW:1", L"--dead-main-window"}) {
+        SCOPED_TRACE(way);
+        const HostRun run = RunHost(DictX() + L" " + way + L" --file " + temp.Quoted(L"none.txt") +
+                                    L" --next --file " + temp.Quoted(L"out.txt"));
+        const std::wstring first = wcscmp(way, L"--dead-main-window") == 0 ? L"result: 0" : L"result: -1";
+        EXPECT_EQ((std::vector<std::wstring>{first, L"result: 0"}), run.Lines(L"result: "));
+        EXPECT_EQ(1u, run.Lines(L"dialog: caption=").size()) << "the second call's dialog alone";
+        EXPECT_EQ("(missing)", temp.Read(L"none.txt"));
+        EXPECT_EQ(ExpectedFile(L"X", sorted, 3), temp.Read(L"out.txt"));
+    }
+}
+
+// The pane is read at OK: a host that replaced its panes while the dialog was up gets the text
+// in the new one.
+TEST_F(StandIn, ThePaneIsReadAtOk)
+{
+    const HostRun run = RunHost(DictX() + L" --pane text --new-panes-before-ok");
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1u, run.Lines(L"host: new panes").size());
+    EXPECT_EQ(
+        std::vector<std::wstring>{
+            L"pane: " + AsJournaled(kHeaderText + L"X:\r\n\r\nд\r\nче\r\nшес\r\n" + kTotalText + L"3")},
+        run.Lines(L"pane: "));
+    EXPECT_TRUE(run.Lines(L"box: ").empty());
+}
+
 TEST_F(StandIn, TagsAreRemovedOnlyWhenAsked)
 {
     for (bool strip : {false, true}) {
