@@ -64,6 +64,25 @@ TEST(CaptureHostTables, ReadsWindowHandlesThroughAtEveryCall)
     EXPECT_EQ(nullptr, HostStatusWindow());
 }
 
+// The words the plug-in uses, by their numbers in the contract: data words 3, 4 and 6 to 8,
+// function words 13, 14 and 18.
+TEST(CaptureHostTables, UsesTheContractsWordNumbers)
+{
+    DWORD mainWindow = 0x1234, statusWindow = 0x5678;
+    std::vector<DWORD> data = Table(20, 0x5000), functions = Table(20, 0x7000);
+    data[3] = DWORD(reinterpret_cast<UINT_PTR>(&mainWindow));
+    data[4] = DWORD(reinterpret_cast<UINT_PTR>(&statusWindow));
+    CaptureHostTables(data.data(), functions.data());
+    EXPECT_EQ(reinterpret_cast<HWND>(0x1234), HostMainWindow());
+    EXPECT_EQ(reinterpret_cast<HWND>(0x5678), HostStatusWindow());
+    EXPECT_EQ(0x5006u, HostPaneVariable(kDictionaryPaneWord));
+    EXPECT_EQ(0x5007u, HostPaneVariable(kTextPaneWord));
+    EXPECT_EQ(0x5008u, HostPaneVariable(kTranslationPaneWord));
+    EXPECT_EQ(0x700Du, UINT_PTR(HostProcedure<FillDictionaryListProc>(kFillDictionaryListWord)));
+    EXPECT_EQ(0x700Eu, UINT_PTR(HostProcedure<FillArticleSpansProc>(kFillArticleSpansWord)));
+    EXPECT_EQ(0x7012u, UINT_PTR(HostProcedure<StripTagsProc>(kStripTagsWord)));
+}
+
 TEST(CaptureHostTables, MissingOrZeroHandleWordsGiveNoWindow)
 {
     std::vector<DWORD> shortTable = Table(4, 0);  // word 3 copied, word 4 not
