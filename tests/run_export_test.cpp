@@ -323,6 +323,8 @@ TEST_F(ExportRun, AFileThatCannotBeCreatedStopsTheRunCleanly)
     EXPECT_EQ(0, run.fillCalls) << "no article is read";
     EXPECT_EQ(L"", run.statusAfter);
     EXPECT_EQ(nullptr, State.SpanList);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(L"C:\\no such folder"))
+        << "nothing made on the way";
 }
 
 TEST_F(ExportRun, WriteFailuresShowOneErrorAndNoSuccess)
@@ -363,6 +365,9 @@ TEST_F(ExportRun, NoSpanListIsReportedAndTheFileClosed)
     EXPECT_EQ(std::vector<std::wstring>{kNoListText}, Texts(run));
     EXPECT_EQ(UINT(MB_ICONERROR), run.boxes[0].icon);
     EXPECT_TRUE(FileIsClosed(host.PathOf(L"out.txt")));
+    const std::string whole = ExpectedFile(L"X", {}, 0);
+    EXPECT_EQ(whole.substr(0, whole.size() - Utf16(kTotalText + L"0").size()), host.ReadOutput(L"out.txt"))
+        << "the byte-order mark and the header, and no total";
 }
 
 }  // namespace
