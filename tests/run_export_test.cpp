@@ -144,6 +144,10 @@ TEST_F(ExportRun, APaneAtItsLimitEndsTheRunWithTheWarning)
         const std::wstring text = host.PaneText(2);
         EXPECT_EQ(c.whole ? std::vector<std::wstring>{} : std::vector<std::wstring>{kPaneIncompleteText},
                   Texts(run));
+        if (!c.whole && !run.boxes.empty()) {
+            EXPECT_EQ(host.MainWindow(), run.boxes[0].owner);
+            EXPECT_EQ(UINT(MB_ICONWARNING), run.boxes[0].icon);
+        }
         EXPECT_EQ(c.whole ? whole.size() : std::min(text.size(), c.limit), text.size());
         EXPECT_EQ(whole.substr(0, text.size()), text) << "what the pane took, in order";
     }
