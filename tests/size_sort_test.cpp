@@ -9,6 +9,7 @@
 #include "export/batched_size_sort.h"
 #include "export/exchange_sort.h"
 #include "export/fast_size_sort.h"
+#include "export/free_slots.h"
 #include "export/size_order.h"
 #include "region_watch.h"
 #include "state/module_state.h"
@@ -196,7 +197,7 @@ struct GroupOrders {
 GroupOrders OrderGroupBothWays(const std::vector<uint32_t>& smallerBefore, uint32_t smallerTotal)
 {
     const uint32_t m = uint32_t(smallerBefore.size());
-    std::vector<uint32_t> room(m), slots(m / 8 + 8), out(m);
+    std::vector<uint32_t> room(m), slots(FreeSlots::MemoryWords(m)), out(m);
     GroupOrders orders;
     OrderSizeGroupByRotations(smallerBefore.data(), m, smallerTotal, room.data(), out.data());
     orders.byRotations = out;

@@ -32,21 +32,56 @@ uint32_t WidestDigitBits(uint32_t n)
 // tree steps.
 constexpr uint64_t kRotationCopiesPerMember = 64;
 
-// Scratch words for n spans: group starts or radix order (n + 1), radix spare and later the
-// output order (n), the spans in sorted order (2n), the size rank of every position (n), the
-// smaller-before counts in sorted order (n), a Fenwick tree or a ring (n + 1), and an extra
-// area for a histogram and later the free-slot bitmap of one size.
-uint64_t ExtraWords(uint32_t n)
-{
-    const uint64_t slots = n / 8 + 8;
-    const uint64_t histogram = 1u << WidestDigitBits(n);
-    return slots > histogram ? slots : histogram;
-}
+// The fast path's scratch: seven areas one after another. Each serves the steps named beside it
+// in turn, which take it under their own names for it.
+struct Scratch {
+    uint32_t* positions;      // n + 1 words: the radix sort's order, then each size rank's next slot
+    uint32_t* output;         // n words: the radix sort's spare, then a size group's output order
+    ArticleSpan* sorted;      // n spans: the spans in size order
+    uint32_t* rank;           // n words: each host position's size rank
+    uint32_t* smallerBefore;  // n words: in size order, the smaller entries before each in the host's list
+    uint32_t* counters;  // n + 1 words: the Fenwick tree over ranks, then a group's ring or insertion indices
+    uint32_t* table;     // a radix digit's widest histogram, or the free-slot map of n members
 
-uint64_t ScratchWords(uint32_t n)
-{
-    return 7ull * n + 2 + ExtraWords(n);
-}
+    // Where each area starts, in words, and where the last ends: the one description of the
+    // layout, from which the scratch is both sized and carved.
+    struct Starts {
+        uint64_t positions, output, sorted, rank, smallerBefore, counters, table, end;
+    };
+    static Starts Layout(uint32_t n)
+    {
+        uint64_t word = 0;
+        const auto place = [&word](uint64_t words) {
+            const uint64_t start = word;
+            word += words;
+            return start;
+        };
+        Starts at;
+        at.positions = place(n + 1ull);
+        at.output = place(n);
+        at.sorted = place(uint64_t(n) * sizeof(ArticleSpan) / sizeof(uint32_t));
+        at.rank = place(n);
+        at.smallerBefore = place(n);
+        at.counters = place(n + 1ull);
+        const uint64_t histogram = 1u << WidestDigitBits(n), slots = FreeSlots::MemoryWords(n);
+        at.table = place(slots > histogram ? slots : histogram);
+        at.end = word;
+        return at;
+    }
+
+    Scratch(void* memory, uint32_t n)
+    {
+        const Starts at = Layout(n);
+        uint32_t* const base = static_cast<uint32_t*>(memory);
+        positions = base + at.positions;
+        output = base + at.output;
+        sorted = reinterpret_cast<ArticleSpan*>(base + at.sorted);
+        rank = base + at.rank;
+        smallerBefore = base + at.smallerBefore;
+        counters = base + at.counters;
+        table = base + at.table;
+    }
+};
 
 // The dense size rank of every host position (0 for the smallest size); returns the number of
 // distinct sizes. Where one histogram covers every size, ranks come straight from it; else an
@@ -252,7 +287,7 @@ uint64_t RotationCost(const SizeGroup& group, uint64_t limit)
 
 uint32_t FastSortScratchBytes(uint32_t count)
 {
-    const uint64_t bytes = ScratchWords(count) * sizeof(uint32_t);
+    const uint64_t bytes = Scratch::Layout(count).end * sizeof(uint32_t);
     return bytes > 0xFFFFFFFFull ? 0 : uint32_t(bytes);
 }
 
@@ -272,29 +307,22 @@ void FastSortBySize(ArticleSpan* spans, uint32_t count, void* scratch)
 {
     if (count < 2) return;
     const uint32_t n = count;
-    uint32_t* next = static_cast<uint32_t*>(scratch);
-    uint32_t* out = next + n + 1;
-    ArticleSpan* sorted = reinterpret_cast<ArticleSpan*>(out + n);
-    uint32_t* rank = reinterpret_cast<uint32_t*>(sorted + n);
-    uint32_t* smallerBefore = rank + n;
-    uint32_t* room = smallerBefore + n;
-    uint32_t* extra = room + n + 1;
-
-    const uint32_t ranks = RankSizes(spans, n, rank, next, out, extra);
+    const Scratch area(scratch, n);
+    const uint32_t ranks = RankSizes(spans, n, area.rank, area.positions, area.output, area.table);
     if (ranks == 1) return;  // one size only: the exchange sort moves nothing
-    PlaceBySize(spans, n, rank, ranks, next, room, sorted, smallerBefore);
+    PlaceBySize(spans, n, area.rank, ranks, area.positions, area.counters, area.sorted, area.smallerBefore);
 
     for (uint32_t start = 0; start < n;) {
         uint32_t end = start + 1;
-        while (end < n && sorted[end].Size == sorted[start].Size) ++end;
+        while (end < n && area.sorted[end].Size == area.sorted[start].Size) ++end;
         const uint32_t m = end - start;
-        const SizeGroup group = {smallerBefore + start, m, start};
+        const SizeGroup group = {area.smallerBefore + start, m, start};
         if (RotationCost(group, kRotationCopiesPerMember * m) <= kRotationCopiesPerMember * m) {
-            OrderByRotations(group, room, out);
+            OrderByRotations(group, area.counters, area.output);
         } else {
-            OrderByInsertionIndex(group, room, extra, out);
+            OrderByInsertionIndex(group, area.counters, area.table, area.output);
         }
-        for (uint32_t i = 0; i < m; ++i) spans[start + i] = sorted[start + out[i]];
+        for (uint32_t i = 0; i < m; ++i) spans[start + i] = area.sorted[start + area.output[i]];
         start = end;
     }
 }
