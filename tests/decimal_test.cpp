@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "output/output_sink.h"
+#include "output/append_decimal.h"
 
 TEST(AppendDecimal, WritesDigitsWithoutNul)
 {

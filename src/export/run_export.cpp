@@ -4,6 +4,7 @@
 #include "export/article_reader.h"
 #include "export/size_order.h"
 #include "host/host_tables.h"
+#include "host/show_host_message.h"
 
 namespace {
 

@@ -29,6 +29,3 @@ Procedure HostProcedure(HostFunctionWord word)
 {
     return reinterpret_cast<Procedure>(UINT_PTR(State.HostFunctions[word - kFirstCopiedWord]));
 }
-
-// A message box owned by the host's main window.
-int ShowHostMessage(const WCHAR* text, const WCHAR* caption, UINT style);

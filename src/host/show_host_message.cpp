@@ -1,4 +1,6 @@
 // Message boxes for the user, owned by the host's main window while it exists.
+#include "host/show_host_message.h"
+
 #include "host/host_tables.h"
 
 int ShowHostMessage(const WCHAR* text, const WCHAR* caption, UINT style)

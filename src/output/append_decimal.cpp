@@ -1,5 +1,5 @@
 // Decimal text of an unsigned 32-bit number, for the total line.
-#include "output/output_sink.h"
+#include "output/append_decimal.h"
 
 WCHAR* AppendDecimal(DWORD value, WCHAR* destination)
 {

@@ -1,7 +1,9 @@
 // The output file: UTF-16LE with a byte-order mark, the header, each article and CR LF, the total line.
-#include <windows.h>
+#include "output/output_sink.h"
 
 #include "host/host_tables.h"
+#include "host/show_host_message.h"
+#include "output/append_decimal.h"
 #include "output/text_length.h"
 
 // Pieces are gathered in a write buffer and written in large blocks; the file's bytes are the

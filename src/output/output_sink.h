@@ -12,6 +12,3 @@ constexpr UINT_PTR AbortPhase = 2;   // end the output without a total line; not
 
 DWORD FileSink(UINT_PTR argument);
 DWORD WindowSink(UINT_PTR argument);
-
-// Writes the decimal digits of value at destination, without a NUL; returns the end.
-WCHAR* AppendDecimal(DWORD value, WCHAR* destination);

@@ -1,7 +1,9 @@
 // Appends the export's text to one of the host's edit panes.
-#include <windows.h>
+#include "output/output_sink.h"
 
 #include "host/host_tables.h"
+#include "host/show_host_message.h"
+#include "output/append_decimal.h"
 #include "output/text_length.h"
 
 // A pane takes no more than its limit (32,767 units unless its owner raised it) and drops the
