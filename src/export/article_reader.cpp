@@ -248,12 +248,11 @@ ArticleRoom FetchArticleWithRoom(DWORD position)
     return {text, kTextBufferUnits};
 }
 
-bool EndsWithinRoom(const ArticleRoom& room)
+void CutAtRoomEnd(const ArticleRoom& room)
 {
-    if (std::find(room.Text, room.Text + room.Units, L'\0') != room.Text + room.Units) return true;
+    if (std::find(room.Text, room.Text + room.Units, L'\0') != room.Text + room.Units) return;
     room.Text[room.Units - 1] = L'\0';
     State.ArticlesIncomplete = 1;
-    return false;
 }
 
 void CloseArticleReader()

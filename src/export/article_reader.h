@@ -23,9 +23,9 @@ struct ArticleRoom {
 };
 ArticleRoom FetchArticleWithRoom(DWORD position);
 
-// True when the text still ends within its room; where it does not, it is cut there and the
-// run's articles are marked incomplete, for the host wrote more than it was given.
-bool EndsWithinRoom(const ArticleRoom& room);
+// Cuts a text that no longer ends within its room at the room's end, and marks the run's
+// articles incomplete: the host wrote more than it was given.
+void CutAtRoomEnd(const ArticleRoom& room);
 
 // Releases all the reader took; the next run opens it afresh. Closing it again does nothing.
 void CloseArticleReader();

@@ -65,7 +65,7 @@ void ExportArticles(const BYTE* record)
         } else {
             const ArticleRoom room = FetchArticleWithRoom(i);
             stripTags(room.Text);
-            EndsWithinRoom(room);  // a text cut there marks the run incomplete, reported at the end
+            CutAtRoomEnd(room);  // a text cut there marks the run incomplete, reported at the end
             text = room.Text;
         }
         if (State.CurrentSink(reinterpret_cast<UINT_PTR>(text)) != 0) return;  // the sink has told the user
