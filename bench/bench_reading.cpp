@@ -11,6 +11,7 @@
 
 #include "dictionary.h"
 #include "export/article_reader.h"
+#include "export/article_reader_hooks.h"
 #include "export/size_order.h"
 #include "seconds.h"
 
@@ -67,7 +68,7 @@ int wmain(int argc, wchar_t** argv)
             const ReadingCounts counts = LastReadingCounts();
             printf("reading way=%s fills=%lu reads=%lu bytes-read=%llu file-bytes=%lld seconds=%.3f\n",
                    bound.name, static_cast<unsigned long>(counts.Fills),
-                   static_cast<unsigned long>(counts.Reads), counts.BytesRead, fileBytes.QuadPart, seconds);
+                   static_cast<unsigned long>(counts.Reads), counts.FileBytes, fileBytes.QuadPart, seconds);
         }
     }
     return 0;

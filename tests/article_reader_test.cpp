@@ -6,7 +6,7 @@
 #include <random>
 
 #include "crowded_address_space.h"
-#include "export/article_reader.h"
+#include "export/article_reader_hooks.h"
 #include "export/exchange_sort.h"
 #include "export/read_buffer_plan.h"
 #include "plugin_texts.h"
@@ -304,7 +304,7 @@ TEST_F(ArticleReader, OneReadForEachRunOfNeighbours)
         EXPECT_TRUE(ReadEachAlone(file, host.spans).file == host.ReadOutput(L"out.txt"));
         EXPECT_EQ(std::vector<std::wstring>{kSuccessText}, Texts(run));
         EXPECT_EQ(2u, LastReadingCounts().Reads);
-        EXPECT_EQ(242u + 146u, LastReadingCounts().BytesRead);
+        EXPECT_EQ(242u + 146u, LastReadingCounts().FileBytes);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crowded_address_space.h"
-#include "export/article_reader.h"
+#include "export/article_reader_hooks.h"
 #include "plugin_texts.h"
 #include "short_calls.h"
 #include "state/module_state.h"

@@ -9,7 +9,7 @@
 #include "busy_host.h"
 #include "contract_word.h"
 #include "dictionary_record.h"
-#include "export/article_reader.h"
+#include "export/article_reader_hooks.h"
 #include "export/export_dialog.h"
 #include "export/run_export.h"
 #include "host/host_tables.h"

@@ -1,5 +1,6 @@
 // Hands on the ordered list's articles, gathered a stretch of the list at a time in the read buffer.
 #include "export/article_reader.h"
+#include "export/article_reader_hooks.h"
 
 #include <algorithm>
 #include <cstring>
