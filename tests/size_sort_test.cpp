@@ -351,7 +351,7 @@ protected:
         State.HostFunctions[kFillArticleSpansSlot] = DWORD(reinterpret_cast<UINT_PTR>(&FillFromSizes));
         fillCalls = 0;
     }
-    static constexpr int kFillArticleSpansSlot = 14 - 2;
+    static constexpr DWORD kFillArticleSpansSlot = kFillArticleSpansWord - kFirstCopiedWord;
 };
 
 TEST_F(BuildSizeOrderTest, CountsAndLists)

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host/article_span.h"
+#include "host/host_interface.h"
 #include "output/output_sink.h"
 
 constexpr DWORD kFileNameUnits = 260;
@@ -41,8 +42,8 @@ struct ModuleState {
     WCHAR FileName[kFileNameUnits];      // output file name as typed
     WCHAR TextBuffer[kTextBufferUnits];  // the header, each article, the total line in turn
     HINSTANCE ModuleInstance = nullptr;
-    DWORD HostData[18] = {};       // data table words 2..19; words 3 and 4 read through
-    DWORD HostFunctions[18] = {};  // function table words 2..19
+    DWORD HostData[kCopiedWords] = {};       // data table words 2..19; words 3 and 4 read through
+    DWORD HostFunctions[kCopiedWords] = {};  // function table words 2..19
 
     // Set by the reader when an article could not be read in full; the run and the file output
     // then report that instead of success.
