@@ -372,6 +372,11 @@ TEST_F(ExportRun, NoSpanListIsReportedAndTheFileClosed)
     const std::string whole = ExpectedFile(L"X", {}, 0);
     EXPECT_EQ(whole.substr(0, whole.size() - Utf16(kTotalText + L"0").size()), host.ReadOutput(L"out.txt"))
         << "the byte-order mark and the header, and no total";
+
+    // Into a pane, the same: the header alone, and the box.
+    const RunRecord paneRun = host.Run({WindowSink, false, L"unused.txt", 1});
+    EXPECT_EQ(std::vector<std::wstring>{kNoListText}, Texts(paneRun));
+    EXPECT_EQ(kHeaderText + L"X:\r\n\r\n", host.PaneText(1));
 }
 
 }  // namespace
