@@ -1,4 +1,4 @@
-// Measures what the platform charges for the three things a windowed export is made of: fresh
+// Measures what the platform charges for the three things a bounded export is made of: fresh
 // pages of a read buffer, a pass over a cached article file, and one seek and one read.
 // Usage: bench_platform FILE MEBIBYTES — FILE is created, used and deleted.
 #include <windows.h>

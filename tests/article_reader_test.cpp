@@ -289,8 +289,8 @@ TEST_F(ArticleReader, TheEdgesOfFillsAndStretches)
     }
 }
 
-// Neighbours read as one stretch when their gap is small, and apart when it is wide: three
-// articles and two reads, whatever the host did to the file's position in between.
+// Neighbours read as one stretch when their gap is small, and apart when it is wide: four
+// articles in two pairs, and two reads, whatever the host did to the file's position in between.
 TEST_F(ArticleReader, OneReadForEachRunOfNeighbours)
 {
     const std::string file = Letters(40000);

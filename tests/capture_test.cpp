@@ -7,8 +7,8 @@
 
 namespace {
 
-// A table of the given length word whose word k holds base + k, with words 3 and 4 pointing at
-// the given host variables.
+// A table of the given length word (in a vector of size words, or of the length's) whose word k
+// holds base + k.
 std::vector<DWORD> Table(DWORD length, DWORD base, DWORD size = 0)
 {
     std::vector<DWORD> table(size ? size : (length < 2 ? 2 : length));

@@ -3,7 +3,7 @@
 # run interrupted and run again, a half-made Wine prefix, the user's own Wine settings, two runs at once, and a clone under a
 # path with Cyrillic letters and a space, whose DLL must be byte-identical to this one's and carry
 # the SHA-256 the README gives for this compiler, where it gives one.
-# Run by scripts/test.sh after the suites; prints "N passed, M failed" last.
+# Run by scripts/test.sh beside the suites; prints "N passed, M failed" last.
 set -uo pipefail
 zaq_root=$(cd "$(dirname "$0")/.." && pwd)
 source "$zaq_root/scripts/build-kind.sh"
