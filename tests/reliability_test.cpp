@@ -48,6 +48,15 @@ std::vector<PluginRun> SplitRuns(const HostRun& host)
     return runs;
 }
 
+// 40 articles of 30,000 to 31,950 bytes: the output takes more than one block of 1 MiB to write.
+std::vector<std::string> FortyLargeArticles()
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(std::string(15000 + (i * 37) % 976, char('a' + i % 26)) + "\n");
+    return entries;
+}
+
 class Reliability : public ::testing::Test {
 protected:
     // A dictd dictionary of the given entries; returns the --dict option for it.
@@ -67,11 +76,7 @@ protected:
 
 TEST_F(Reliability, EverySystemCallOfARunFailedInTurn)
 {
-    // 40 articles of 30,000 to 31,950 bytes: the output takes more than one block of 1 MiB to write.
-    std::vector<std::string> entries;
-    for (int i = 0; i < 40; ++i)
-        entries.push_back(std::string(15000 + (i * 37) % 976, char('a' + i % 26)) + "\n");
-    const std::wstring dictionary = WriteDictd(L"R", entries);
+    const std::wstring dictionary = WriteDictd(L"R", FortyLargeArticles());
 
     // The articles read in one fill of the read buffer; in fills of a few articles, through a read
     // buffer of at most 128 KiB; and one at a time, with no read buffer at all.
@@ -163,10 +168,7 @@ void Reliability::FailEveryCallInTurn(const std::wstring& hostOptions, bool onwa
 
 TEST_F(Reliability, FaultsThatLastFromEachCallOn)
 {
-    std::vector<std::string> entries;
-    for (int i = 0; i < 40; ++i)
-        entries.push_back(std::string(15000 + (i * 37) % 976, char('a' + i % 26)) + "\n");
-    FailEveryCallInTurn(WriteDictd(L"L", entries), true);
+    FailEveryCallInTurn(WriteDictd(L"L", FortyLargeArticles()), true);
 }
 
 // Memory that stays short once the span list is had: the sort falls back from its scratch and
