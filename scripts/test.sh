@@ -42,23 +42,26 @@ start_suite() { # start_suite BITS [CTEST-OPTIONS...]
 }
 
 left_out=
+# The guard-page passes run the in-process suites' hardest tests again; once, in the build this
+# machine runs, is enough to find a write past a region, so the other build's suite leaves them out.
+guard_passes='_guard_'
 if [ -n "$quick" ]; then
   if [ "$ZAQ_BUILD" = 64 ]; then
-    left_out="the 32-bit DLL's build and image checks, the scripts' own checks"
+    left_out="the 32-bit DLL's build and image checks, the guard-page passes, the scripts' own checks"
     echo "Quick: $ZAQ_BUILD_WHY, its suite only. Left out: $left_out."
-    start_suite 64 -E product_image_tests
+    start_suite 64 -E "product_image_tests|$guard_passes"
   else
-    left_out="the 64-bit build and its suite, the scripts' own checks"
+    left_out="the 64-bit build and its suite, the guard-page passes, the scripts' own checks"
     echo "Quick: $ZAQ_BUILD_WHY, its suite only. Left out: $left_out."
-    start_suite 32
+    start_suite 32 -E "$guard_passes"
   fi
 elif [ "$ZAQ_BUILD" = 64 ]; then
   echo "Testing $ZAQ_BUILD_WHY. The 32-bit DLL is built and its image checked; its behaviour is tested through the 64-bit build of the same sources."
   start_suite 64
 else
-  echo "Testing $ZAQ_BUILD_WHY; the 64-bit build's suite runs as well."
+  echo "Testing $ZAQ_BUILD_WHY; the 64-bit build's suite runs as well, without the guard-page passes."
   start_suite 32
-  start_suite 64
+  start_suite 64 -E "$guard_passes"
 fi
 [ -n "$quick" ] || start_check "the scripts' own checks" "$zaq_root/tests/scripts_test.sh"
 echo "Running ${names[*]}, side by side."
