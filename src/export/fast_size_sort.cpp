@@ -35,13 +35,13 @@ constexpr uint64_t kRotationCopiesPerMember = 64;
 // The fast path's scratch: seven areas one after another. Each serves the steps named beside it
 // in turn, which take it under their own names for it.
 struct Scratch {
-    uint32_t* positions;      // n + 1 words: the radix sort's order, then each size rank's next slot
-    uint32_t* output;         // n words: the radix sort's spare, then a size group's output order
+    uint32_t* positions;      // n + 1 words: the radix sort's order, then each rank's next slot
+    uint32_t* output;         // n words: the radix sort's spare, then a group's output order
     ArticleSpan* sorted;      // n spans: the spans in size order
     uint32_t* rank;           // n words: each host position's size rank
-    uint32_t* smallerBefore;  // n words: in size order, the smaller entries before each in the host's list
-    uint32_t* counters;  // n + 1 words: the Fenwick tree over ranks, then a group's ring or insertion indices
-    uint32_t* table;     // a radix digit's widest histogram, or the free-slot map of n members
+    uint32_t* smallerBefore;  // n words: in size order, smaller entries before each in host order
+    uint32_t* counters;       // n + 1 words: the Fenwick tree, then a group's ring or insertion indices
+    uint32_t* table;          // a radix digit's widest histogram, or the free-slot map of n members
 
     // Where each area starts, in words, and where the last ends: the one description of the
     // layout, from which the scratch is both sized and carved.

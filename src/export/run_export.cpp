@@ -71,7 +71,7 @@ void ExportArticles(const BYTE* record)
         if (State.CurrentSink(reinterpret_cast<UINT_PTR>(text)) != 0) return;  // the sink has told the user
         ++State.ArticleCount;
     }
-    // Their memory goes back to the host before the closing message.
+    // The reader's memory and the span list go back to the host before the closing message.
     CloseArticleReader();
     ReleaseSpanList();
     if (State.CurrentSink(FinishPhase) != 0) return;
