@@ -88,8 +88,8 @@ TEST_F(Reliability, EverySystemCallOfARunFailedInTurn)
 
 // What a fault that lasts leaves: a disk that stays full, the blocks written before it and the
 // error; a file that stays unreadable or unseekable, the whole file with the articles' missing
-// bytes and the warning; memory that stays short, the same file by way of every step-down (no
-// read buffer, the static sort area) once the span list was had, else the header alone.
+// bytes and the warning; memory that stays short, the same file by way of the step-downs (no
+// read buffer at all) once the span list was had, else the header alone.
 void CheckWhatALastingFaultLeaves(const std::wstring& fault, const PluginRun& run, const std::string& file,
                                   const std::string& cleanFile)
 {
