@@ -71,11 +71,21 @@ HMENU CreateMainMenu()
 
 }  // namespace
 
-void FillHostTables(DWORD dataLength, DWORD functionLength)
+namespace {
+
+// The variables the data table points at hold the handles of the host's windows as they are now.
+void PointWindowVariables()
 {
     mainWindowVariable = ContractHandle(TheHost.mainWindow, L"the main window");
     statusWindowVariable = ContractHandle(TheHost.statusWindow, L"the status window");
     for (int i = 0; i < 3; ++i) paneVariables[i] = ContractHandle(TheHost.panes[i], L"a pane");
+}
+
+}  // namespace
+
+void FillHostTables(DWORD dataLength, DWORD functionLength)
+{
+    PointWindowVariables();
 
     TheHost.dataTable[0] = dataLength;
     TheHost.dataTable[kMainWindowWord] = ContractAddress(&mainWindowVariable, L"a window variable");
@@ -95,6 +105,17 @@ void FillHostTables(DWORD dataLength, DWORD functionLength)
 
 namespace {
 
+// An empty pane of the main window, without a limit: an export can be large.
+HWND MakePane(HINSTANCE instance)
+{
+    HWND pane =
+        CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
+                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, 0,
+                        0, 0, 0, TheHost.mainWindow, nullptr, instance, nullptr);
+    SendMessageW(pane, EM_SETLIMITTEXT, 0, 0);
+    return pane;
+}
+
 // The main window with its status line and panes, for the one class registered at start.
 bool MakeHostWindows(HINSTANCE instance)
 {
@@ -105,13 +126,7 @@ bool MakeHostWindows(HINSTANCE instance)
     TheHost.statusWindow =
         CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_SUNKEN | SS_LEFTNOWORDWRAP, 0, 0, 0, 0,
                         TheHost.mainWindow, nullptr, instance, nullptr);
-    for (HWND& pane : TheHost.panes) {
-        pane =
-            CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL,
-                            0, 0, 0, 0, TheHost.mainWindow, nullptr, instance, nullptr);
-        SendMessageW(pane, EM_SETLIMITTEXT, 0, 0);  // no limit: an export can be large
-    }
+    for (HWND& pane : TheHost.panes) pane = MakePane(instance);
     SendMessageW(TheHost.panes[1], WM_SETTEXT, 0, LPARAM(L"Меню «Плагин» запускает ZAQ.ZAQ."));
     Layout(TheHost.mainWindow);
     return true;
@@ -136,9 +151,7 @@ bool ReplaceHostWindows()
 {
     const HWND old = TheHost.mainWindow;
     if (!MakeHostWindows(GetModuleHandleW(nullptr))) return false;
-    mainWindowVariable = ContractHandle(TheHost.mainWindow, L"the main window");
-    statusWindowVariable = ContractHandle(TheHost.statusWindow, L"the status window");
-    for (int i = 0; i < 3; ++i) paneVariables[i] = ContractHandle(TheHost.panes[i], L"a pane");
+    PointWindowVariables();
     // Its own close handling must not end the host's message loop: taken out of its class first.
     SetWindowLongPtrW(old, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
     DestroyWindow(old);
@@ -148,15 +161,12 @@ bool ReplaceHostWindows()
 
 void ReplaceHostPanes()
 {
-    for (int i = 0; i < 3; ++i) {
-        const HWND old = TheHost.panes[i];
-        TheHost.panes[i] =
-            CreateWindowExW(GetWindowLongW(old, GWL_EXSTYLE), L"EDIT", L"", GetWindowLongW(old, GWL_STYLE), 0,
-                            0, 0, 0, TheHost.mainWindow, nullptr, GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(TheHost.panes[i], EM_SETLIMITTEXT, 0, 0);
-        paneVariables[i] = ContractHandle(TheHost.panes[i], L"a pane");
+    for (HWND& pane : TheHost.panes) {
+        const HWND old = pane;  // destroyed once the new one is made, so its handle is not reused
+        pane = MakePane(GetModuleHandleW(nullptr));
         DestroyWindow(old);
     }
+    PointWindowVariables();
     Layout(TheHost.mainWindow);
 }
 
