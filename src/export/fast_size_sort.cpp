@@ -32,8 +32,8 @@ uint32_t WidestDigitBits(uint32_t n)
 // tree steps.
 constexpr uint64_t kRotationCopiesPerMember = 64;
 
-// The fast path's scratch: seven areas one after another. Each serves the steps named beside it
-// in turn, which take it under their own names for it.
+// The fast path's scratch: seven areas one after another, laid out here alone. Each serves the
+// steps named beside it in turn, which take it under their own names for it.
 struct Scratch {
     uint32_t* positions;      // n + 1 words: the radix sort's order, then each rank's next slot
     uint32_t* output;         // n words: the radix sort's spare, then a group's output order
@@ -42,44 +42,26 @@ struct Scratch {
     uint32_t* smallerBefore;  // n words: in size order, smaller entries before each in host order
     uint32_t* counters;       // n + 1 words: the Fenwick tree, then a group's ring or insertion indices
     uint32_t* table;          // a radix digit's widest histogram, or the free-slot map of n members
+    uint64_t words;           // the whole scratch
 
-    // Where each area starts, in words, and where the last ends: the one description of the
-    // layout, from which the scratch is both sized and carved.
-    struct Starts {
-        uint64_t positions, output, sorted, rank, smallerBefore, counters, table, end;
-    };
-    static Starts Layout(uint32_t n)
-    {
-        uint64_t word = 0;
-        const auto place = [&word](uint64_t words) {
-            const uint64_t start = word;
-            word += words;
-            return start;
-        };
-        Starts at;
-        at.positions = place(n + 1ull);
-        at.output = place(n);
-        at.sorted = place(uint64_t(n) * sizeof(ArticleSpan) / sizeof(uint32_t));
-        at.rank = place(n);
-        at.smallerBefore = place(n);
-        at.counters = place(n + 1ull);
-        const uint64_t histogram = 1u << WidestDigitBits(n), slots = FreeSlots::MemoryWords(n);
-        at.table = place(slots > histogram ? slots : histogram);
-        at.end = word;
-        return at;
-    }
-
+    // Carves memory into the areas; with none, only counts the words they take.
     Scratch(void* memory, uint32_t n)
     {
-        const Starts at = Layout(n);
         uint32_t* const base = static_cast<uint32_t*>(memory);
-        positions = base + at.positions;
-        output = base + at.output;
-        sorted = reinterpret_cast<ArticleSpan*>(base + at.sorted);
-        rank = base + at.rank;
-        smallerBefore = base + at.smallerBefore;
-        counters = base + at.counters;
-        table = base + at.table;
+        words = 0;
+        const auto take = [base, this](uint64_t count) {
+            uint32_t* const area = base == nullptr ? nullptr : base + words;
+            words += count;
+            return area;
+        };
+        positions = take(n + 1ull);
+        output = take(n);
+        sorted = reinterpret_cast<ArticleSpan*>(take(uint64_t(n) * sizeof(ArticleSpan) / sizeof(uint32_t)));
+        rank = take(n);
+        smallerBefore = take(n);
+        counters = take(n + 1ull);
+        const uint64_t histogram = 1u << WidestDigitBits(n), slots = FreeSlots::MemoryWords(n);
+        table = take(slots > histogram ? slots : histogram);
     }
 };
 
@@ -287,7 +269,7 @@ uint64_t RotationCost(const SizeGroup& group, uint64_t limit)
 
 uint32_t FastSortScratchBytes(uint32_t count)
 {
-    const uint64_t bytes = Scratch::Layout(count).end * sizeof(uint32_t);
+    const uint64_t bytes = Scratch(nullptr, count).words * sizeof(uint32_t);
     return bytes > 0xFFFFFFFFull ? 0 : uint32_t(bytes);
 }
 
