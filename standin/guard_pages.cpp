@@ -33,9 +33,9 @@ void CheckSlack(void* region, const Placed& where)
         const int length =
             wsprintfA(line, "guard pages: byte %lu past the end of a region of %lu bytes was written\r\n",
                       static_cast<unsigned long>(at - slack), static_cast<unsigned long>(where.bytes));
+        // Its result is not needed: the exit status says the same.
         DWORD written;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(length), &written,
-                  nullptr);  // the exit says it too
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, DWORD(length), &written, nullptr);
         TerminateProcess(GetCurrentProcess(), 4);
     }
 }
